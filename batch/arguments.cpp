@@ -1,0 +1,225 @@
+#include "batch/arguments.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace tintorel::batch {
+namespace {
+
+bool isDigits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+std::int32_t requireInt(std::string_view sText, const std::string& sWhere, const char* sWhat) {
+    if (auto v = ParseInt32(sText)) return *v;
+    throw UsageError(sWhere + ": " + sWhat + " must be a whole number within 32 bits, not '" + std::string(sText) + "'");
+}
+
+// Splits at every comma.
+std::vector<std::string_view> splitCommas(std::string_view s) {
+    std::vector<std::string_view> parts;
+    for (;;) {
+        const auto uComma = s.find(',');
+        parts.push_back(s.substr(0, uComma));
+        if (uComma == std::string_view::npos) return parts;
+        s.remove_prefix(uComma + 1);
+    }
+}
+
+Step parseStep(const std::string& sArg) {
+    Step step;
+    step.sWord = sArg;
+    const auto uEquals = sArg.find('=');
+    const std::string sName = sArg.substr(0, uEquals);
+    const bool bHasValue = uEquals != std::string::npos;
+    const std::string sValue = bHasValue ? sArg.substr(uEquals + 1) : std::string();
+    step.pOperation = findOperation(sName);
+    // "combine" is the menu's command, whose dialog picks the kind; the batch names the kind.
+    if (step.pOperation == nullptr || sName == "combine")
+        throw UsageError("unknown operation '" + sArg + "' (see --help)");
+    const ParamKind eKind = step.pOperation->params;
+    if (eKind == ParamKind::None) {
+        if (bHasValue) throw UsageError("'" + sArg + "': " + sName + " takes no value");
+        return step;
+    }
+    if (!bHasValue || sValue.empty()) throw UsageError("'" + sArg + "': " + sName + " needs a value (see --help)");
+    OpArgs& a = step.args;
+    switch (eKind) {
+        case ParamKind::Kernel: step.sFile = sValue; break;
+        case ParamKind::Palette:
+            step.sFile = sValue;
+            a.sPaletteFile = sValue;
+            break;
+        case ParamKind::Hue:
+            if (auto f = ParseDecimal(sValue)) {
+                a.fHue = *f;
+            } else {
+                throw UsageError("'" + sArg + "': the hue must be a decimal number, not '" + sValue + "'");
+            }
+            break;
+        case ParamKind::Noise: {
+            const auto parts = splitCommas(sValue);
+            if (parts.size() > 2 || (parts.size() == 2 && parts[1] != "random"))
+                throw UsageError("'" + sArg + "': expected noise=PERCENT or noise=PERCENT,random");
+            a.noise.lPercent = requireInt(parts[0], "'" + sArg + "'", "PERCENT");
+            a.noise.bRandom = parts.size() == 2;
+            break;
+        }
+        case ParamKind::Size: {
+            const auto uX = sValue.find('x');
+            if (uX == std::string::npos) throw UsageError("'" + sArg + "': expected resample=WxH");
+            a.size.lWidth = requireInt(std::string_view(sValue).substr(0, uX), "'" + sArg + "'", "W");
+            a.size.lHeight = requireInt(std::string_view(sValue).substr(uX + 1), "'" + sArg + "'", "H");
+            break;
+        }
+        case ParamKind::Combine: {
+            if (step.pOperation->filterType == 1) {
+                // add=FILE,M1,O1,M2,O2: the four numbers are the last four fields, so the
+                // file name may hold commas of its own.
+                auto parts = splitCommas(sValue);
+                if (parts.size() < 5) throw UsageError("'" + sArg + "': expected add=FILE,M1,O1,M2,O2");
+                const std::size_t n = parts.size();
+                const std::string sWhere = "'" + sArg + "'";
+                a.combine.lMultiplier1 = requireInt(parts[n - 4], sWhere, "M1");
+                a.combine.lOffset1 = requireInt(parts[n - 3], sWhere, "O1");
+                a.combine.lMultiplier2 = requireInt(parts[n - 2], sWhere, "M2");
+                a.combine.lOffset2 = requireInt(parts[n - 1], sWhere, "O2");
+                const std::size_t uFileEnd = static_cast<std::size_t>(parts[n - 4].data() - sValue.data()) - 1;
+                step.sFile = sValue.substr(0, uFileEnd);
+            } else {
+                step.sFile = sValue;
+            }
+            if (step.sFile.empty()) throw UsageError("'" + sArg + "': the picture file is missing");
+            a.combine.lType = step.pOperation->filterType;
+            break;
+        }
+        case ParamKind::None: break;
+    }
+    return step;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> ParseInt32(std::string_view sText) {
+    std::string_view sDigits = sText;
+    if (!sDigits.empty() && (sDigits[0] == '-' || sDigits[0] == '+')) sDigits.remove_prefix(1);
+    if (!isDigits(sDigits)) return std::nullopt;
+    if (!sText.empty() && sText[0] == '+') sText.remove_prefix(1);
+    std::int32_t lValue = 0;
+    const auto [p, ec] = std::from_chars(sText.data(), sText.data() + sText.size(), lValue);
+    if (ec != std::errc() || p != sText.data() + sText.size()) return std::nullopt;
+    return lValue;
+}
+
+std::optional<float> ParseDecimal(std::string_view sText) {
+    // Plain decimal notation only: an optional sign, digits, an optional fraction.
+    std::string_view s = sText;
+    if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.remove_prefix(1);
+    const auto uDot = s.find('.');
+    const std::string_view sWhole = s.substr(0, uDot);
+    const std::string_view sFraction = uDot == std::string_view::npos ? std::string_view() : s.substr(uDot + 1);
+    if (sWhole.empty() && sFraction.empty()) return std::nullopt;
+    if ((!sWhole.empty() && !isDigits(sWhole)) || (uDot != std::string_view::npos && !sFraction.empty() && !isDigits(sFraction)))
+        return std::nullopt;
+    if (!sText.empty() && sText[0] == '+') sText.remove_prefix(1);
+    float fValue = 0;
+    const auto [p, ec] = std::from_chars(sText.data(), sText.data() + sText.size(), fValue, std::chars_format::fixed);
+    if (ec != std::errc() || p != sText.data() + sText.size() || !std::isfinite(fValue)) return std::nullopt;
+    return fValue;
+}
+
+Options ParseArguments(const std::vector<std::string>& args) {
+    Options o;
+    if (args.empty()) throw UsageError("no arguments given (see --help)");
+    std::size_t i = 0;
+    for (; i < args.size() && args[i].size() > 1 && args[i][0] == '-'; ++i) {
+        const std::string& sOption = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) throw UsageError(sOption + " needs a value");
+            return args[++i];
+        };
+        if (sOption == "--help") {
+            o.bHelp = true;
+            return o;
+        } else if (sOption == "--time") {
+            o.bTime = true;
+        } else if (sOption == "--progress") {
+            o.bProgress = true;
+        } else if (sOption == "--threads") {
+            const std::string& sValue = value();
+            const auto n = ParseInt32(sValue);
+            if (!n || *n < 1 || *n > 1024)
+                throw UsageError("--threads: expected a number of threads from 1 to 1024, not '" + sValue + "'");
+            o.iThreads = *n;
+        } else if (sOption == "--seed") {
+            const std::string& sValue = value();
+            std::uint64_t uSeed = 0;
+            const auto [p, ec] = std::from_chars(sValue.data(), sValue.data() + sValue.size(), uSeed);
+            if (!isDigits(sValue) || ec != std::errc() || p != sValue.data() + sValue.size())
+                throw UsageError("--seed: expected a whole number from 0 to 2^64 - 1, not '" + sValue + "'");
+            o.uSeed = uSeed;
+        } else {
+            throw UsageError("unknown option '" + sOption + "' (see --help)");
+        }
+    }
+    if (args.size() - i < 3) throw UsageError("expected INPUT OUTPUT OP [OP ...] (see --help)");
+    o.sInput = args[i];
+    o.sOutput = args[i + 1];
+    for (std::size_t j = i + 2; j < args.size(); ++j) o.steps.push_back(parseStep(args[j]));
+    return o;
+}
+
+std::string UsageText() {
+    std::string s =
+        "Usage: tintorel-batch [--threads N] [--seed N] [--time] [--progress] INPUT OUTPUT OP [OP ...]\n"
+        "\n"
+        "Opens INPUT (BMP, DIB, GIF, JPEG, ...), runs each OP in turn exactly as the workbench's\n"
+        "menu command does, and writes the result to OUTPUT as a 24-bit Windows bitmap.\n"
+        "OUTPUT is replaced only when the whole chain succeeded; it may be INPUT.\n"
+        "\n"
+        "Options:\n"
+        "  --threads N   worker threads for the engine (default: all cores); results never depend on it\n"
+        "  --seed N      seed of the random generator, so that a noise run can be repeated\n"
+        "  --time        print each operation's milliseconds on stderr\n"
+        "  --progress    draw a progress bar on stderr\n"
+        "  --help        print this text\n"
+        "\n"
+        "Operations:\n";
+    for (const OperationInfo& op : operations()) {
+        if (op.batchName == "combine") continue;
+        std::string sForm(op.batchName);
+        switch (op.params) {
+            case ParamKind::Kernel: sForm += "=FILE"; break;
+            case ParamKind::Palette: sForm += "=FILE"; break;
+            case ParamKind::Hue: sForm += "=HUE"; break;
+            case ParamKind::Noise: sForm += "=PERCENT[,random]"; break;
+            case ParamKind::Size: sForm += "=WxH"; break;
+            case ParamKind::Combine: sForm += op.filterType == 1 ? "=FILE,M1,O1,M2,O2" : "=FILE"; break;
+            case ParamKind::None: break;
+        }
+        std::string sCaption(op.caption);
+        std::erase(sCaption, '&');
+        if (op.batchName == "add") sCaption = "Combine: M1 x (picture + O1) + M2 x (FILE + O2)";
+        if (op.batchName == "darkest") sCaption = "Combine: the darker pixel of picture and FILE";
+        if (op.batchName == "lightest") sCaption = "Combine: the lighter pixel of picture and FILE";
+        sForm.resize(std::max<std::size_t>(sForm.size() + 1, 26), ' ');
+        s += "  " + sForm + sCaption + "\n";
+    }
+    s += "\n"
+         "Numbers: M1, O1, M2, O2, PERCENT, W and H are whole numbers within 32 bits; HUE is a decimal\n"
+         "number on the scale -1 (magenta), 0 (red), 2 (green), 4 (blue) up to 5.\n"
+         "\n"
+         "Kernel file: the first line is the weight, then 2a+1 lines of 2a+1 integers separated by\n"
+         "white space, for a size 2a+1 of 3, 5, 7 or 9. Item j of line k (both counted from 0) is\n"
+         "the kernel value at horizontal offset k - a and vertical offset j - a (rows upwards on\n"
+         "screen), as in the custom-filter editor's grid. A weight of 0 uses the sum as it is.\n"
+         "\n"
+         "Exit status: 0 on success, 2 for a malformed command line or kernel file, 1 for any\n"
+         "other failure; OUTPUT is then left as it was.\n";
+    return s;
+}
+
+}  // namespace tintorel::batch

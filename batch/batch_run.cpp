@@ -1,0 +1,152 @@
+#include "batch/batch_run.h"
+
+#include <algorithm>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "batch/arguments.h"
+#include "batch/kernel_file.h"
+#include "engine/OperationTable.h"
+#include "host/core/Error.h"
+#include "host/core/clock.h"
+#include "host/core/random.h"
+#include "pixel/bmp_file.h"
+
+namespace tintorel::batch {
+namespace {
+
+constexpr const char* kProgram = "tintorel-batch: ";
+
+// Sums an operation's Complete events and, with --progress, draws a bar on stderr; it
+// redraws only when the shown fill changes, so the engine never waits on the terminal.
+class BatchListener : public cImageProcessDIBEvents {
+public:
+    BatchListener(std::ostream& err, bool bProgress) : m_err(err), m_bProgress(bProgress) {}
+
+    void Begin(const std::string& sWord) {
+        m_sWord = sWord;
+        m_lTotalMs = 0;
+        m_bCompleted = false;
+    }
+    bool Completed() const { return m_bCompleted; }
+    std::int64_t TotalMs() const { return m_lTotalMs; }
+
+    void InitProgress(std::int32_t lMax) override {
+        m_lMax = lMax;
+        m_iShown = -1;
+        Draw(0);
+    }
+    void Progress(std::int32_t lPosition) override { Draw(lPosition); }
+    void Complete(std::int32_t lTimeMs) override {
+        m_lTotalMs += lTimeMs;
+        m_bCompleted = true;
+        if (m_bProgress) {
+            Draw(m_lMax);
+            m_err << '\n' << std::flush;
+        }
+    }
+
+private:
+    static constexpr int kCells = 40;
+    void Draw(std::int32_t lPosition) {
+        if (!m_bProgress) return;
+        const int iFill = m_lMax <= 0 ? kCells
+                                      : static_cast<int>(std::clamp<std::int64_t>(
+                                            std::int64_t{lPosition} * kCells / m_lMax, 0, kCells));
+        if (iFill == m_iShown) return;
+        m_iShown = iFill;
+        m_err << '\r' << m_sWord << " [" << std::string(static_cast<std::size_t>(iFill), '#')
+              << std::string(static_cast<std::size_t>(kCells - iFill), ' ') << "] " << iFill * 100 / kCells << '%'
+              << std::flush;
+    }
+
+    std::ostream& m_err;
+    bool m_bProgress;
+    std::string m_sWord;
+    std::int32_t m_lMax = 0;
+    int m_iShown = -1;
+    std::int64_t m_lTotalMs = 0;
+    bool m_bCompleted = false;
+};
+
+// Opens a picture file into a buffer pair, as a document does.
+void openPicture(const std::string& sFileName, cDIBSection& cPicture, cDIBSection& cWork) {
+    try {
+        const host::Picture picture = host::LoadPicture(sFileName);
+        cPicture.CreateFromPicture(picture);
+    } catch (const Error& e) {
+        throw Error(e.Number(), e.Source(), "cannot read '" + sFileName + "': " + e.what());
+    }
+    if (!cPicture.HasPixels() || !cWork.Create(cPicture.Width(), cPicture.Height()))
+        throw Error(errors::kOutOfMemory, kAppName, "cannot read '" + sFileName + "': there is not enough memory for it");
+}
+
+}  // namespace
+
+int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    Options o;
+    try {
+        o = ParseArguments(args);
+        if (o.bHelp) {
+            out << UsageText();
+            return 0;
+        }
+        // Kernel files are part of the command: a malformed one is a usage error, found
+        // before any picture is read.
+        for (Step& step : o.steps)
+            if (step.pOperation->params == ParamKind::Kernel) step.args.kernel = ReadKernelFile(step.sFile);
+    } catch (const UsageError& e) {
+        err << kProgram << e.what() << '\n';
+        return 2;
+    } catch (const Error& e) {
+        err << kProgram << e.what() << '\n';
+        return 1;
+    }
+
+    try {
+        if (o.uSeed) {
+            host::SeedRandom(*o.uSeed);
+        } else {
+            host::SeedRandomFromTimeOfDay();
+        }
+        cImageProcessDIB cEngine;
+        cEngine.SetThreadCount(o.iThreads);
+        BatchListener cListener(err, o.bProgress);
+        cEngine.SetListener(&cListener);
+        cDIBSection cPicture, cWork;
+        openPicture(o.sInput, cPicture, cWork);
+
+        for (Step& step : o.steps) {
+            std::unique_ptr<cDIBSection> pSecond, pSecondWork;
+            if (step.pOperation->params == ParamKind::Combine) {
+                pSecond = std::make_unique<cDIBSection>();
+                pSecondWork = std::make_unique<cDIBSection>();
+                openPicture(step.sFile, *pSecond, *pSecondWork);
+                step.args.combine.pSource1 = &cPicture;
+                step.args.combine.pSource2 = pSecond.get();
+            }
+            cListener.Begin(step.sWord);
+            const std::uint32_t lStart = host::timeGetTime();
+            try {
+                step.pOperation->run(*step.pOperation, OpTarget{cEngine, cPicture, cWork}, step.args);
+            } catch (const Error& e) {
+                throw Error(e.Number(), e.Source(), "'" + step.sWord + "': " + e.what());
+            }
+            if (o.bTime) {
+                const std::int64_t lMs = cListener.Completed() ? cListener.TotalMs() : host::ElapsedMs(lStart);
+                err << step.sWord << ' ' << lMs << " ms\n" << std::flush;
+            }
+        }
+        SaveBitmapFile(cPicture, o.sOutput);
+    } catch (const Error& e) {
+        err << kProgram << e.what() << '\n';
+        return 1;
+    } catch (const std::bad_alloc&) {
+        err << kProgram << "out of memory\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace tintorel::batch

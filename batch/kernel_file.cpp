@@ -1,0 +1,94 @@
+#include "batch/kernel_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "batch/arguments.h"
+#include "host/core/Error.h"
+
+namespace tintorel::batch {
+namespace {
+
+// Kernel files are a few hundred bytes; anything far larger is not one.
+constexpr std::size_t kMaxKernelFileBytes = 1 << 20;
+
+std::vector<std::string_view> splitLines(std::string_view s) {
+    std::vector<std::string_view> lines;
+    while (!s.empty()) {
+        const auto uEnd = s.find('\n');
+        std::string_view sLine = s.substr(0, uEnd);
+        if (!sLine.empty() && sLine.back() == '\r') sLine.remove_suffix(1);
+        lines.push_back(sLine);
+        if (uEnd == std::string_view::npos) break;
+        s.remove_prefix(uEnd + 1);
+    }
+    while (!lines.empty() && lines.back().find_first_not_of(" \t\r\f\v") == std::string_view::npos) lines.pop_back();
+    return lines;
+}
+
+std::vector<std::string_view> splitWhite(std::string_view s) {
+    std::vector<std::string_view> fields;
+    std::size_t i = 0;
+    while (true) {
+        i = s.find_first_not_of(" \t\r\f\v", i);
+        if (i == std::string_view::npos) return fields;
+        const std::size_t uEnd = s.find_first_of(" \t\r\f\v", i);
+        fields.push_back(s.substr(i, uEnd - i));
+        if (uEnd == std::string_view::npos) return fields;
+        i = uEnd;
+    }
+}
+
+}  // namespace
+
+KernelParams ParseKernelText(std::string_view sText, const std::string& sName) {
+    auto fault = [&](std::size_t uLine, const std::string& sWhy) -> UsageError {
+        return UsageError("kernel file '" + sName + "', line " + std::to_string(uLine) + ": " + sWhy);
+    };
+    const auto lines = splitLines(sText);
+    if (lines.empty()) throw UsageError("kernel file '" + sName + "' is empty");
+    KernelParams k;
+    const auto weight = splitWhite(lines[0]);
+    if (weight.size() != 1) throw fault(1, "expected the weight alone");
+    const auto lWeight = ParseInt32(weight[0]);
+    if (!lWeight) throw fault(1, "the weight must be a whole number within 32 bits");
+    k.lWeight = *lWeight;
+    const std::size_t uSize = lines.size() - 1;
+    if (uSize != 3 && uSize != 5 && uSize != 7 && uSize != 9)
+        throw UsageError("kernel file '" + sName + "': expected 3, 5, 7 or 9 lines of values after the weight, found " +
+                         std::to_string(uSize));
+    k.lSize = static_cast<std::int32_t>(uSize);
+    for (std::size_t uLine = 1; uLine <= uSize; ++uLine) {
+        const auto fields = splitWhite(lines[uLine]);
+        if (fields.size() != uSize)
+            throw fault(uLine + 1, "expected " + std::to_string(uSize) + " values, found " + std::to_string(fields.size()));
+        for (std::string_view sField : fields) {
+            const auto lValue = ParseInt32(sField);
+            if (!lValue) throw fault(uLine + 1, "'" + std::string(sField) + "' is not a whole number within 32 bits");
+            k.aValues.push_back(*lValue);
+        }
+    }
+    return k;
+}
+
+KernelParams ReadKernelFile(const std::string& sFileName) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(sFileName, ec))
+        throw Error(errors::kFileAccess, kAppName, "cannot read kernel file '" + sFileName + "': it is a folder");
+    std::ifstream in(sFileName, std::ios::binary);
+    if (!in) throw Error(errors::kFileNotFound, kAppName, "cannot read kernel file '" + sFileName + "': " + std::strerror(errno));
+    std::string sText;
+    char buffer[4096];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        sText.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (sText.size() > kMaxKernelFileBytes) throw UsageError("kernel file '" + sFileName + "' is far too large to be a kernel");
+    }
+    if (in.bad()) throw Error(errors::kFileAccess, kAppName, "cannot read kernel file '" + sFileName + "'");
+    return ParseKernelText(sText, sFileName);
+}
+
+}  // namespace tintorel::batch

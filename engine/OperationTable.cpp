@@ -1,0 +1,143 @@
+#include "engine/OperationTable.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/cPalette.h"
+#include "host/core/Error.h"
+
+namespace tintorel {
+namespace {
+
+void runFilter(const OperationInfo& op, OpTarget t, const OpArgs&) {
+    t.engine.SetFilterType(op.filterType);
+    t.engine.ProcessImage(t.picture, t.work);
+}
+
+// Loads the kernel as the document copies it from the editor's engine, then filters.
+void runCustomFilter(const OperationInfo& op, OpTarget t, const OpArgs& a) {
+    const KernelParams& k = a.kernel;
+    t.engine.SetFilterType(13);
+    t.engine.SetFilterWeight(k.lWeight);
+    t.engine.SetFilterArraySize(k.lSize);
+    const std::int32_t h = k.lSize / 2;
+    for (std::int32_t x = -h; x <= h; ++x)
+        for (std::int32_t y = -h; y <= h; ++y) {
+            const std::size_t i = static_cast<std::size_t>((x + h) * k.lSize + (y + h));
+            t.engine.SetFilterValue(x, y, i < k.aValues.size() ? k.aValues[i] : 0);
+        }
+    runFilter(op, t, a);
+}
+
+void runNegative(const OperationInfo&, OpTarget t, const OpArgs&) {
+    t.engine.AddImages(t.picture, t.work, -1, -255, -255, -255, 0, 0, 0, 0);
+    t.work.PaintPicture(t.picture.hdc(), 0, 0, -1, -1, 0, 0, host::SRCCOPY);
+}
+
+void runFade(const OperationInfo&, OpTarget t, const OpArgs&) { t.engine.Fade(t.picture, 240); }
+void runLighten(const OperationInfo&, OpTarget t, const OpArgs&) { t.engine.Lighten(t.picture, 20); }
+void runColourise(const OperationInfo&, OpTarget t, const OpArgs& a) { t.engine.Colourise(t.picture, a.fHue, 0.5f); }
+void runGrayScale(const OperationInfo&, OpTarget t, const OpArgs&) { t.engine.GrayScale(t.picture); }
+void runBlackAndWhite(const OperationInfo&, OpTarget t, const OpArgs&) { t.engine.BlackAndWhite(t.picture, t.work); }
+void runAddNoise(const OperationInfo&, OpTarget t, const OpArgs& a) {
+    t.engine.AddNoise(t.picture, a.noise.lPercent, a.noise.bRandom);
+}
+
+void runApplyPalette(const OperationInfo&, OpTarget t, const OpArgs& a) {
+    cPalette cPal;
+    cPal.LoadFromFile(a.sPaletteFile);
+    t.engine.ApplyPalette(t.picture, t.work, cPal);
+}
+
+// Both new buffers are made before either replaces the old ones, so a size that can't be
+// had leaves the picture as it was.
+void replaceBuffers(OpTarget t, cDIBSection&& cPicture, std::int32_t lWidth, std::int32_t lHeight) {
+    cDIBSection cWork;
+    if (!cWork.Create(lWidth, lHeight)) ThrowCannotMakePicture(lWidth, lHeight);
+    t.picture = std::move(cPicture);
+    t.work = std::move(cWork);
+}
+
+void runResample(const OperationInfo&, OpTarget t, const OpArgs& a) {
+    const SizeParams& s = a.size;
+    if (s.lWidth == t.picture.Width() && s.lHeight == t.picture.Height()) return;
+    cImageProcessDIB::CheckBuffer(t.picture);
+    std::unique_ptr<cDIBSection> pNew = t.picture.Resample(s.lHeight, s.lWidth);
+    if (!pNew) ThrowCannotMakePicture(s.lWidth, s.lHeight);
+    replaceBuffers(t, std::move(*pNew), s.lWidth, s.lHeight);
+}
+
+// The smaller width and height of the two sources, each source's top-left part as
+// displayed, then the combination of the chosen type into the new picture.
+void runCombine(const OperationInfo& op, OpTarget t, const OpArgs& a) {
+    const CombineParams& c = a.combine;
+    const cDIBSection& cSource1 = c.pSource1 != nullptr ? *c.pSource1 : t.picture;
+    const cDIBSection& cSource2 = c.pSource2 != nullptr ? *c.pSource2 : t.picture;
+    cImageProcessDIB::CheckBuffer(cSource1);
+    cImageProcessDIB::CheckBuffer(cSource2);
+    const std::int32_t lWidth = std::min(cSource1.Width(), cSource2.Width());
+    const std::int32_t lHeight = std::min(cSource1.Height(), cSource2.Height());
+    cDIBSection cPicture, cWork;
+    if (!cPicture.Create(lWidth, lHeight) || !cWork.Create(lWidth, lHeight)) ThrowCannotMakePicture(lWidth, lHeight);
+    cPicture.LoadPictureBlt(cSource1.hdc(), 0, 0, -1, -1, host::SRCCOPY);
+    cWork.LoadPictureBlt(cSource2.hdc(), 0, 0, -1, -1, host::SRCCOPY);
+    const std::int32_t lType = op.filterType != 0 ? op.filterType : c.lType;
+    switch (lType) {
+        case 1:
+            t.engine.AddImages(cWork, cPicture, c.lMultiplier2, c.lOffset2, c.lOffset2, c.lOffset2, c.lMultiplier1,
+                               c.lOffset1, c.lOffset1, c.lOffset1);
+            break;
+        case 2: t.engine.AddLightest(cWork, cPicture); break;
+        case 3: t.engine.AddDarkest(cWork, cPicture); break;
+        default: break;
+    }
+    t.picture = std::move(cPicture);
+    t.work = std::move(cWork);
+}
+
+// Captions as the menus show them, in menu order. The combination is one menu command whose
+// dialog picks the kind; the batch has a word for each kind (filterType carries it there).
+constexpr OperationInfo kOperations[] = {
+    {"soften", "&Image", "&Softening Filters", "Soften", 3, ParamKind::None, runFilter},
+    {"soften-more", "&Image", "&Softening Filters", "Soften More", 4, ParamKind::None, runFilter},
+    {"blur", "&Image", "&Softening Filters", "Blur", 1, ParamKind::None, runFilter},
+    {"blur-more", "&Image", "&Softening Filters", "Blur More", 2, ParamKind::None, runFilter},
+    {"sharpen", "&Image", "S&harpening Filters", "Sharpen", 5, ParamKind::None, runFilter},
+    {"sharpen-more", "&Image", "S&harpening Filters", "Sharpen More", 6, ParamKind::None, runFilter},
+    {"unsharp", "&Image", "S&harpening Filters", "Unsharp", 7, ParamKind::None, runFilter},
+    {"emboss", "&Image", "&Special Filters", "&Emboss...", 8, ParamKind::None, runFilter},
+    {"noise", "&Image", "&Special Filters", "Add &Noise...", 0, ParamKind::Noise, runAddNoise},
+    {"minimum", "&Image", "&Special Filters", "Mi&nimum Rank Filter...", 10, ParamKind::None, runFilter},
+    {"median", "&Image", "&Special Filters", "Me&dian Rank Filter...", 9, ParamKind::None, runFilter},
+    {"maximum", "&Image", "&Special Filters", "Ma&ximum Rank Filter...", 11, ParamKind::None, runFilter},
+    {"kernel", "&Image", "", "&Custom Defined Filters...", 13, ParamKind::Kernel, runCustomFilter},
+    {"resample", "&Image", "", "&Resample...", 0, ParamKind::Size, runResample},
+    {"combine", "&Image", "", "Co&mbine...", 0, ParamKind::Combine, runCombine},
+    {"add", "", "", "", 1, ParamKind::Combine, runCombine},
+    {"darkest", "", "", "", 2, ParamKind::Combine, runCombine},
+    {"lightest", "", "", "", 3, ParamKind::Combine, runCombine},
+    {"darken", "&Colors", "", "&Darken...", 0, ParamKind::None, runFade},
+    {"lighten", "&Colors", "", "&Lighten...", 0, ParamKind::None, runLighten},
+    {"colourise", "&Colors", "", "&Colourise...", 0, ParamKind::Hue, runColourise},
+    {"negative", "&Colors", "", "&Negative Image...", 0, ParamKind::None, runNegative},
+    {"grayscale", "&Colors", "", "&Gray Scale...", 0, ParamKind::None, runGrayScale},
+    {"bw", "&Colors", "", "&B/W (Floyd-Steinberg)...", 0, ParamKind::None, runBlackAndWhite},
+    {"palette", "&Colors", "", "&Apply Palette...", 0, ParamKind::Palette, runApplyPalette},
+};
+
+}  // namespace
+
+std::span<const OperationInfo> operations() { return kOperations; }
+
+const OperationInfo* findOperation(std::string_view batchName) {
+    for (const OperationInfo& op : kOperations)
+        if (op.batchName == batchName) return &op;
+    return nullptr;
+}
+
+void ThrowCannotMakePicture(std::int32_t lWidth, std::int32_t lHeight) {
+    throw Error(errors::kOutOfMemory, kAppName,
+                "a picture of " + std::to_string(lWidth) + " x " + std::to_string(lHeight) + " pixels cannot be made");
+}
+
+}  // namespace tintorel

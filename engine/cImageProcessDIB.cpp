@@ -1,0 +1,170 @@
+#include "engine/cImageProcessDIB.h"
+
+#include <cmath>
+
+#include "engine/column_strips.h"
+#include "engine/convolution_worker.h"
+#include "engine/rank_worker.h"
+#include "host/core/Error.h"
+#include "host/core/clock.h"
+
+namespace tintorel {
+namespace {
+
+const std::string& engineSource() {
+    static const std::string s = ErrorSource(".cImageProcess");
+    return s;
+}
+
+detail::PixelPlane planeOf(const cDIBSection& c) {
+    return {c.DIBSectionBitsPtr(), c.Width(), c.Height(), c.BytesPerScanLine()};
+}
+
+}  // namespace
+
+void CopyBuffer(const cDIBSection& cFrom, cDIBSection& cTo) { cTo.LoadPictureBlt(cFrom.hdc(), 0, 0, -1, -1, host::SRCCOPY); }
+
+void cImageProcessDIB::CheckBuffer(const cDIBSection& cBuffer) {
+    if (!cBuffer.HasPixels()) throw Error(engine_errors::kNoPixels, engineSource(), "The image has no pixels.");
+}
+
+void cImageProcessDIB::CheckPair(const cDIBSection& cA, const cDIBSection& cB) {
+    CheckBuffer(cA);
+    CheckBuffer(cB);
+    if (cA.Width() != cB.Width() || cA.Height() != cB.Height())
+        throw Error(engine_errors::kSizeMismatch, engineSource(), "The two images differ in size.");
+}
+
+void cImageProcessDIB::RaiseInitProgress(std::int32_t lMax) const {
+    if (m_pListener != nullptr) m_pListener->InitProgress(lMax);
+}
+void cImageProcessDIB::RaiseProgress(std::int32_t lPosition) const {
+    if (m_pListener != nullptr) m_pListener->Progress(lPosition);
+}
+void cImageProcessDIB::RaiseComplete(std::int32_t lTimeMs) const {
+    if (m_pListener != nullptr) m_pListener->Complete(lTimeMs);
+}
+
+void cImageProcessDIB::SetFilterType(std::int32_t eType) {
+    if (eType < 1 || eType > 13) throw Error(engine_errors::kInvalidType, engineSource(), "Invalid filter types.");
+    m_eType = eType;
+    if (eType != 13) BuildStandardKernel();
+}
+
+void cImageProcessDIB::SetFilterArraySize(std::int32_t lSize) {
+    if (lSize % 2 == 0) throw Error(engine_errors::kInvalidSize, engineSource(), "Size must be an odd number");
+    if (lSize < 3 || lSize > 9)
+        throw Error(engine_errors::kInvalidType, engineSource(),
+                    "Invalid size.  Size should be an odd number from 3 to 9");
+    m_lSize = lSize;
+    m_lHalf = lSize / 2;
+    m_aKernel.assign(static_cast<std::size_t>(lSize) * lSize, 0);
+}
+
+std::int32_t cImageProcessDIB::FilterValue(std::int32_t iX, std::int32_t iY) const {
+    if (m_lSize == 0 || iX < -m_lHalf || iX > m_lHalf || iY < -m_lHalf || iY > m_lHalf) return 0;
+    return m_aKernel[static_cast<std::size_t>((iY + m_lHalf) * m_lSize + iX + m_lHalf)];
+}
+
+void cImageProcessDIB::SetFilterValue(std::int32_t iX, std::int32_t iY, std::int32_t lValue) {
+    if (m_lSize == 0 || iX < -m_lHalf || iX > m_lHalf || iY < -m_lHalf || iY > m_lHalf) return;
+    m_aKernel[static_cast<std::size_t>((iY + m_lHalf) * m_lSize + iX + m_lHalf)] = lValue;
+}
+
+void cImageProcessDIB::BuildStandardKernel() {
+    m_lWeight = 0;
+    auto fill = [this](std::int32_t lSize, auto valueAt) {
+        SetFilterArraySize(lSize);
+        for (std::int32_t iX = -m_lHalf; iX <= m_lHalf; ++iX)
+            for (std::int32_t iY = -m_lHalf; iY <= m_lHalf; ++iY) {
+                const std::int32_t lValue = valueAt(iX, iY);
+                SetFilterValue(iX, iY, lValue);
+                m_lWeight += lValue;
+            }
+    };
+    // Soften: a cell in ring d holds n - d + 1; the centre holds size^2 / 2, halves to even.
+    auto soften = [this](std::int32_t iX, std::int32_t iY) {
+        const std::int32_t d = std::max(std::abs(iX), std::abs(iY));
+        if (d == 0) return static_cast<std::int32_t>(std::nearbyint(m_lSize * m_lSize / 2.0));
+        return m_lHalf - d + 1;
+    };
+    switch (m_eType) {
+        case 1: fill(3, [](std::int32_t, std::int32_t) { return 1; }); break;
+        case 2: fill(5, [](std::int32_t, std::int32_t) { return 1; }); break;
+        case 3: fill(3, soften); break;
+        case 4: fill(5, soften); break;
+        case 5: fill(3, [](std::int32_t iX, std::int32_t iY) { return iX == 0 && iY == 0 ? 15 : -1; }); break;
+        case 6:
+            fill(3, [](std::int32_t iX, std::int32_t iY) {
+                if (iX == 0 && iY == 0) return 5;
+                return (iX == 0 || iY == 0) ? -1 : 0;
+            });
+            break;
+        case 8:
+            SetFilterArraySize(3);
+            SetFilterValue(-1, -1, -1);
+            SetFilterValue(1, 1, 1);
+            m_lWeight = 1;
+            break;
+        default: break;
+    }
+}
+
+bool cImageProcessDIB::ProcessImage(cDIBSection& cImage, cDIBSection& cBuffer) {
+    const bool bKernel = (m_eType >= 1 && m_eType <= 8) || (m_eType == 13 && m_lSize > 0);
+    const bool bRank = m_eType >= 9 && m_eType <= 11;
+    if (!bKernel && !bRank) return false;
+    CheckPair(cImage, cBuffer);
+    switch (m_eType) {
+        case 7:
+            SetFilterType(1);
+            CopyBuffer(cImage, cBuffer);
+            ApplyKernel(cImage, cBuffer);
+            AddImages(cBuffer, cImage, -1, 0, 0, 0, 2, 0, 0, 0);
+            SetFilterType(7);
+            return true;
+        case 8:
+            CopyBuffer(cImage, cBuffer);
+            ApplyKernel(cImage, cBuffer);
+            AddImages(cBuffer, cImage, 1, 127, 127, 127, 0, 0, 0, 0);
+            return true;
+        default: {
+            CopyBuffer(cImage, cBuffer);
+            const bool bResult = bRank ? RankFilter(cImage, cBuffer) : ApplyKernel(cImage, cBuffer);
+            CopyBuffer(cBuffer, cImage);
+            return bResult;
+        }
+    }
+}
+
+bool cImageProcessDIB::ApplyKernel(const cDIBSection& cFrom, cDIBSection& cTo) {
+    const std::uint32_t lStart = host::timeGetTime();
+    const std::int32_t lWidth = cFrom.Width();
+    const std::int32_t n = m_lHalf;
+    RaiseInitProgress(3 * (lWidth - n - 1));
+    const detail::KernelView cKernel{n, m_aKernel.data(), m_lWeight};
+    const detail::PixelPlane cSrc = planeOf(cFrom), cDst = planeOf(cTo);
+    detail::RunColumnStrips(
+        n, lWidth - n, m_lStripWidth,
+        [&](std::int32_t x0, std::int32_t x1) { detail::convolveColumns(cSrc, cDst, cKernel, x0, x1); },
+        [&](std::int32_t x) { RaiseProgress(3 * x); });
+    RaiseComplete(host::ElapsedMs(lStart));
+    return true;
+}
+
+bool cImageProcessDIB::RankFilter(const cDIBSection& cFrom, cDIBSection& cTo) {
+    const std::uint32_t lStart = host::timeGetTime();
+    const std::int32_t lWidth = cFrom.Width();
+    RaiseInitProgress(3 * (lWidth - 2));
+    const detail::Rank eRank =
+        m_eType == 10 ? detail::Rank::Minimum : (m_eType == 11 ? detail::Rank::Maximum : detail::Rank::Median);
+    const detail::PixelPlane cSrc = planeOf(cFrom), cDst = planeOf(cTo);
+    detail::RunColumnStrips(
+        1, lWidth - 1, m_lStripWidth,
+        [&](std::int32_t x0, std::int32_t x1) { detail::rankColumns(cSrc, cDst, eRank, x0, x1); },
+        [&](std::int32_t x) { RaiseProgress(3 * x); });
+    RaiseComplete(host::ElapsedMs(lStart));
+    return true;
+}
+
+}  // namespace tintorel

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "pixel/cDIBSection.h"
+
+namespace tintorel {
+
+class cPalette;
+
+// Receives an engine's events, synchronously, on the thread that called the operation.
+// Positions are byte offsets within a row (3 x column); lMax is the last position that
+// the operation will report.
+class cImageProcessDIBEvents {
+public:
+    virtual ~cImageProcessDIBEvents() = default;
+    virtual void InitProgress(std::int32_t /*lMax*/) {}
+    virtual void Progress(std::int32_t /*lPosition*/) {}
+    virtual void Complete(std::int32_t /*lTimeMs*/) {}
+};
+
+// Error numbers of the engine, source "tintorel.cImageProcess".
+namespace engine_errors {
+inline constexpr std::int32_t kInvalidSize = static_cast<std::int32_t>(0x80040519u);
+inline constexpr std::int32_t kInvalidType = static_cast<std::int32_t>(0x8004051Au);
+inline constexpr std::int32_t kNoPixels = static_cast<std::int32_t>(0x8004051Bu);
+inline constexpr std::int32_t kSizeMismatch = static_cast<std::int32_t>(0x8004051Cu);
+inline constexpr std::int32_t kEmptyPalette = static_cast<std::int32_t>(0x8004051Du);
+}  // namespace engine_errors
+
+// The image-processing engine: one filter definition (type, square kernel, weight) and the
+// pixel operations. Operations work in place on the caller's buffers and check them first:
+// a buffer without pixels, or two buffers of different sizes, raise a numbered error before
+// any event is raised or any pixel is touched.
+//
+// Filter types: 1 Blur, 2 Blur More, 3 Soften, 4 Soften More, 5 Sharpen, 6 Sharpen More,
+// 7 Unsharp, 8 Emboss, 9 median, 10 minimum, 11 maximum (3 x 3 rank filters), 12 nothing,
+// 13 the caller's own kernel.
+class cImageProcessDIB {
+public:
+    cImageProcessDIB() = default;
+
+    void SetListener(cImageProcessDIBEvents* pListener) { m_pListener = pListener; }
+
+    // 1..13; another value raises 0x8004051A and leaves the state as it was. Types 1 to 8
+    // build their kernel; 7 and 9 to 12 only reset the weight to 0; 13 changes nothing.
+    void SetFilterType(std::int32_t eType);
+    std::int32_t FilterType() const { return m_eType; }
+
+    // An odd size from 3 to 9; clears the kernel to zeros and leaves the weight.
+    std::int32_t FilterArraySize() const { return m_lSize; }
+    void SetFilterArraySize(std::int32_t lSize);
+
+    // Kernel cell iX columns to the right and iY memory rows up from the centre. Outside the
+    // kernel a read gives 0 and a write is ignored.
+    std::int32_t FilterValue(std::int32_t iX, std::int32_t iY) const;
+    void SetFilterValue(std::int32_t iX, std::int32_t iY, std::int32_t lValue);
+
+    std::int32_t FilterWeight() const { return m_lWeight; }
+    void SetFilterWeight(std::int32_t lWeight) { m_lWeight = lWeight; }
+
+    // Runs the current filter over cImage, with cBuffer as scratch space of the same size.
+    // The result is in cImage. False (and nothing touched) for type 12, no type, or type 13
+    // without a kernel.
+    bool ProcessImage(cDIBSection& cImage, cDIBSection& cBuffer);
+
+    // Per pixel, cTo keeps the darker (AddLightest) or the lighter (AddDarkest) of the two,
+    // by the key 71 blue + 707 green + 222 red. No events.
+    void AddLightest(const cDIBSection& cFrom, cDIBSection& cTo);
+    void AddDarkest(const cDIBSection& cFrom, cDIBSection& cTo);
+
+    // cTo = lToMultiplier x (cTo + to offset) + lFromMultiplier x (cFrom + from offset),
+    // clamped to 0..255, per channel. The offsets named R apply to the first byte (blue) and
+    // those named B to the third (red). Computed exactly, whatever the 32-bit arguments.
+    // No events; the result is always False.
+    bool AddImages(const cDIBSection& cFrom, cDIBSection& cTo, std::int32_t lFromMultiplier,
+                   std::int32_t lFromOffsetR, std::int32_t lFromOffsetG, std::int32_t lFromOffsetB,
+                   std::int32_t lToMultiplier, std::int32_t lToOffsetR, std::int32_t lToOffsetG,
+                   std::int32_t lToOffsetB);
+
+    // Error diffusion to pure black and white; both buffers end holding the result.
+    void BlackAndWhite(cDIBSection& cFrom, cDIBSection& cTo);
+    // Nearest palette colour with error diffusion; both buffers end holding the result.
+    void ApplyPalette(cDIBSection& cFrom, cDIBSection& cTo, const cPalette& cPal);
+    void GrayScale(cDIBSection& cTo);
+    void AddNoise(cDIBSection& cTo, std::int32_t lPercent, bool bRandom);
+    void Fade(cDIBSection& cTo, std::int32_t lAmount);
+    void Lighten(cDIBSection& cTo, std::int32_t lAmount);
+    void Colourise(cDIBSection& cTo, float fHue, float fSaturation);
+
+    // Worker threads for the operations that can split their work (0: all cores), and the
+    // width in columns of the strips the work is split into (0: the engine's choice). Neither
+    // changes a result or an event.
+    void SetThreadCount(int iThreads) { m_iThreads = iThreads; }
+    int ThreadCount() const { return m_iThreads; }
+    void SetStripWidth(std::int32_t lColumns) { m_lStripWidth = lColumns; }
+    std::int32_t StripWidth() const { return m_lStripWidth; }
+
+    // Event helpers for the workers.
+    void RaiseInitProgress(std::int32_t lMax) const;
+    void RaiseProgress(std::int32_t lPosition) const;
+    void RaiseComplete(std::int32_t lTimeMs) const;
+
+    // Raise the engine's numbered errors for a buffer without pixels or two of unequal size.
+    static void CheckBuffer(const cDIBSection& cBuffer);
+    static void CheckPair(const cDIBSection& cA, const cDIBSection& cB);
+
+private:
+    void BuildStandardKernel();
+    bool RankFilter(const cDIBSection& cFrom, cDIBSection& cTo);
+    bool ApplyKernel(const cDIBSection& cFrom, cDIBSection& cTo);
+
+    std::int32_t m_lSize = 0;
+    std::int32_t m_lHalf = 0;
+    std::vector<std::int32_t> m_aKernel;   // row iY + n, column iX + n
+    std::int32_t m_lWeight = 0;
+    std::int32_t m_eType = 0;
+    cImageProcessDIBEvents* m_pListener = nullptr;
+    int m_iThreads = 0;
+    std::int32_t m_lStripWidth = 0;
+};
+
+// Copies every pixel of cFrom into cTo (same size): one whole-buffer transfer.
+void CopyBuffer(const cDIBSection& cFrom, cDIBSection& cTo);
+
+}  // namespace tintorel

@@ -1,0 +1,92 @@
+#include "host/core/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "host/core/Error.h"
+
+namespace tintorel::host {
+namespace {
+
+[[noreturn]] void fail(const std::string& sPath, int iErrno) {
+    const std::int32_t lNumber = iErrno == ENOENT ? errors::kPathNotFound : errors::kFileAccess;
+    throw Error(lNumber, kAppName, "cannot write '" + sPath + "': " + std::strerror(iErrno));
+}
+
+std::string folderOf(const std::string& sPath) {
+    const auto uSlash = sPath.find_last_of('/');
+    if (uSlash == std::string::npos) return ".";
+    return uSlash == 0 ? "/" : sPath.substr(0, uSlash);
+}
+
+// Follows symbolic links to the file that a write should replace (which may not exist yet).
+std::string resolveLinks(const std::string& sPath) {
+    std::string sCurrent = sPath;
+    for (int iHop = 0; iHop < 40; ++iHop) {
+        struct stat st {};
+        if (::lstat(sCurrent.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return sCurrent;
+        std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t lLength = ::readlink(sCurrent.c_str(), buffer.data(), buffer.size() - 1);
+        if (lLength < 0) return sCurrent;
+        std::string sTarget(buffer.data(), static_cast<std::size_t>(lLength));
+        sCurrent = (!sTarget.empty() && sTarget[0] == '/') ? sTarget : folderOf(sCurrent) + "/" + sTarget;
+    }
+    throw Error(errors::kFileAccess, kAppName, "cannot write '" + sPath + "': " + std::strerror(ELOOP));
+}
+
+bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t lDone = ::write(fd, bytes.data(), bytes.size());
+        if (lDone < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(lDone));
+    }
+    return true;
+}
+
+}  // namespace
+
+void WriteFileAtomically(const std::string& sPath, std::initializer_list<std::span<const std::uint8_t>> parts) {
+    const std::string sTarget = resolveLinks(sPath);
+    const std::string sFolder = folderOf(sTarget);
+    const std::string sBase = sTarget.substr(sTarget.find_last_of('/') + 1);
+
+    // Keep an existing file's permissions; a new file gets the usual 0666 less the umask.
+    mode_t uMode;
+    struct stat st {};
+    if (::stat(sTarget.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) fail(sPath, EISDIR);
+        uMode = st.st_mode & 07777;
+    } else {
+        const mode_t uMask = ::umask(0);
+        ::umask(uMask);
+        uMode = 0666 & ~uMask;
+    }
+
+    std::string sTemp = sFolder + "/." + sBase + ".XXXXXX";
+    const int fd = ::mkstemp(sTemp.data());   // O_CREAT | O_EXCL: never opens someone else's file
+    if (fd < 0) fail(sPath, errno);
+    int iError = 0;
+    for (const auto& part : parts)
+        if (!writeAll(fd, part)) {
+            iError = errno;
+            break;
+        }
+    if (iError == 0 && ::fchmod(fd, uMode) != 0) iError = errno;
+    if (iError == 0 && ::fsync(fd) != 0) iError = errno;
+    if (::close(fd) != 0 && iError == 0) iError = errno;
+    if (iError == 0 && ::rename(sTemp.c_str(), sTarget.c_str()) != 0) iError = errno;
+    if (iError != 0) {
+        ::unlink(sTemp.c_str());
+        fail(sPath, iError);
+    }
+}
+
+}  // namespace tintorel::host

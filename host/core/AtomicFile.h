@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+
+namespace tintorel::host {
+
+// Writes a whole file so that the target never holds a partial one: the bytes go to a
+// temporary file created exclusively in the target's folder, which is flushed and renamed
+// over the target only when complete. When the target is a symbolic link, the file it points
+// to is replaced and the link stays; an existing target keeps its permissions. On failure
+// the target is as it was, no temporary file is left, and tintorel::Error says why.
+void WriteFileAtomically(const std::string& sPath, std::initializer_list<std::span<const std::uint8_t>> parts);
+
+}  // namespace tintorel::host

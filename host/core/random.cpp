@@ -1,0 +1,42 @@
+#include "host/core/random.h"
+
+#include <atomic>
+#include <chrono>
+
+namespace tintorel::host {
+namespace {
+
+constexpr std::uint64_t kGamma = 0x9E3779B97F4A7C15ull;
+
+std::atomic<std::uint64_t> g_uSeed{0x5DEECE66Dull};
+std::atomic<std::uint64_t> g_uStream{0};
+
+}  // namespace
+
+std::uint64_t SplitMix64(std::uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+float RandomStream::UniformAt(std::uint64_t uCounter) const {
+    const std::uint64_t uBits = SplitMix64(m_uKey + (uCounter + 1) * kGamma);
+    return static_cast<float>(uBits >> 40) * 0x1p-24f;
+}
+
+void SeedRandom(std::uint64_t uSeed) {
+    g_uSeed = uSeed;
+    g_uStream = 0;
+}
+
+void SeedRandomFromTimeOfDay() {
+    const auto lNow = std::chrono::system_clock::now().time_since_epoch().count();
+    SeedRandom(static_cast<std::uint64_t>(lNow));
+}
+
+RandomStream NextRandomStream() {
+    const std::uint64_t uStream = g_uStream.fetch_add(1);
+    return RandomStream(SplitMix64(SplitMix64(g_uSeed.load()) ^ (uStream * kGamma)));
+}
+
+}  // namespace tintorel::host

@@ -1,0 +1,69 @@
+#include "support/pictures.h"
+
+#include <cstring>
+#include <sstream>
+
+#include "host/core/random.h"
+
+namespace tintorel::test {
+
+cDIBSection makeNoisePicture(std::int32_t lWidth, std::int32_t lHeight, std::uint32_t uSeed) {
+    cDIBSection c;
+    c.Create(lWidth, lHeight);
+    std::uint64_t uState = uSeed;
+    for (std::int32_t r = 0; r < lHeight; ++r)
+        for (std::int32_t i = 0; i < lWidth * 3; ++i)
+            c.DIBSectionBitsPtr()[std::size_t(r) * c.BytesPerScanLine() + i] =
+                static_cast<std::uint8_t>(host::SplitMix64(++uState) >> 56);
+    return c;
+}
+
+cDIBSection makeUniformPicture(std::int32_t lWidth, std::int32_t lHeight, std::uint8_t uBlue, std::uint8_t uGreen,
+                               std::uint8_t uRed) {
+    cDIBSection c;
+    c.Create(lWidth, lHeight);
+    for (std::int32_t r = 0; r < lHeight; ++r)
+        for (std::int32_t x = 0; x < lWidth; ++x) setPixel(c, x, r, uBlue, uGreen, uRed);
+    return c;
+}
+
+cDIBSection copyOf(const cDIBSection& c) {
+    cDIBSection d;
+    d.Create(c.Width(), c.Height());
+    if (c.HasPixels() && d.HasPixels()) std::memcpy(d.DIBSectionBitsPtr(), c.DIBSectionBitsPtr(), c.ByteSize());
+    return d;
+}
+
+std::uint8_t& at(const cDIBSection& c, std::int32_t x, std::int32_t r, int iChannel) {
+    return c.DIBSectionBitsPtr()[std::size_t(r) * c.BytesPerScanLine() + std::size_t(x) * 3 + iChannel];
+}
+
+void setPixel(const cDIBSection& c, std::int32_t x, std::int32_t r, std::uint8_t b, std::uint8_t g, std::uint8_t rd) {
+    at(c, x, r, 0) = b;
+    at(c, x, r, 1) = g;
+    at(c, x, r, 2) = rd;
+}
+
+std::vector<std::uint8_t> bytesOf(const cDIBSection& c) {
+    return std::vector<std::uint8_t>(c.DIBSectionBitsPtr(), c.DIBSectionBitsPtr() + c.ByteSize());
+}
+
+std::string firstDifferences(const cDIBSection& cActual, const cDIBSection& cExpected) {
+    if (cActual.Width() != cExpected.Width() || cActual.Height() != cExpected.Height())
+        return "sizes differ: " + std::to_string(cActual.Width()) + "x" + std::to_string(cActual.Height()) + " vs " +
+               std::to_string(cExpected.Width()) + "x" + std::to_string(cExpected.Height());
+    std::ostringstream s;
+    int iShown = 0;
+    for (std::int32_t r = 0; r < cActual.Height() && iShown < 5; ++r)
+        for (std::int32_t x = 0; x < cActual.Width() && iShown < 5; ++x)
+            for (int c = 0; c < 3 && iShown < 5; ++c)
+                if (at(cActual, x, r, c) != at(cExpected, x, r, c)) {
+                    s << "(x " << x << ", row " << r << ", channel " << c << "): " << int(at(cActual, x, r, c))
+                      << " instead of " << int(at(cExpected, x, r, c)) << "; ";
+                    ++iShown;
+                }
+    if (iShown == 0 && bytesOf(cActual) != bytesOf(cExpected)) return "row padding differs";
+    return s.str();
+}
+
+}  // namespace tintorel::test

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/cImageProcessDIB.h"
+#include "pixel/cDIBSection.h"
+
+namespace tintorel::test {
+
+// A picture of pseudo-random bytes (padding stays 0), the same for the same seed.
+cDIBSection makeNoisePicture(std::int32_t lWidth, std::int32_t lHeight, std::uint32_t uSeed);
+// A picture of one colour.
+cDIBSection makeUniformPicture(std::int32_t lWidth, std::int32_t lHeight, std::uint8_t uBlue, std::uint8_t uGreen,
+                               std::uint8_t uRed);
+cDIBSection copyOf(const cDIBSection& c);
+
+// Byte access by column and memory row; channel 0 blue, 1 green, 2 red.
+std::uint8_t& at(const cDIBSection& c, std::int32_t x, std::int32_t r, int iChannel);
+void setPixel(const cDIBSection& c, std::int32_t x, std::int32_t r, std::uint8_t b, std::uint8_t g, std::uint8_t rd);
+
+// The whole pixel memory, padding included.
+std::vector<std::uint8_t> bytesOf(const cDIBSection& c);
+
+// Empty when equal; otherwise the first few (x, row, channel) that differ.
+std::string firstDifferences(const cDIBSection& cActual, const cDIBSection& cExpected);
+
+// Records events as text: "I<max>", "P<pos>", "C".
+class EventRecorder : public cImageProcessDIBEvents {
+public:
+    void InitProgress(std::int32_t lMax) override { add('I', lMax); }
+    void Progress(std::int32_t lPosition) override { add('P', lPosition); }
+    void Complete(std::int32_t) override { events.emplace_back("C"); }
+    std::vector<std::string> events;
+
+private:
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "I" + std::to_string(...).
+    void add(char cKind, std::int32_t lValue) {
+        std::string s(1, cKind);
+        s.append(std::to_string(lValue));
+        events.push_back(std::move(s));
+    }
+};
+
+}  // namespace tintorel::test
