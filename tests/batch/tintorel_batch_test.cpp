@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+
+#include "batch/batch_process.h"
+#include "engine/OperationTable.h"
+#include "pixel/bmp_file.h"
+#include "support/pictures.h"
+
+namespace tintorel {
+namespace {
+
+using test::runBatch;
+using test::TempFolder;
+
+// The bytes a 24-bit bitmap file of this picture has.
+std::string bitmapBytes(const cDIBSection& c) {
+    const auto aHeader = BitmapFileHeader(c);
+    std::string s(aHeader.begin(), aHeader.end());
+    const auto bits = test::bytesOf(c);
+    return s + std::string(bits.begin(), bits.end());
+}
+
+// Runs a chain of batch words in this process on the same buffers, for comparison.
+cDIBSection runInProcess(const cDIBSection& cInput, const std::vector<std::pair<std::string, OpArgs>>& chain) {
+    cDIBSection cPicture = test::copyOf(cInput), cWork;
+    cWork.Create(cPicture.Width(), cPicture.Height());
+    cImageProcessDIB cEngine;
+    for (const auto& [sWord, args] : chain) {
+        const OperationInfo* op = findOperation(sWord);
+        op->run(*op, {cEngine, cPicture, cWork}, args);
+    }
+    return cPicture;
+}
+
+int lineCount(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+
+class BatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_cInput = test::makeNoisePicture(23, 11, 5);
+        SaveBitmapFile(m_cInput, m_folder / "in.bmp");
+    }
+    TempFolder m_folder;
+    cDIBSection m_cInput;
+};
+
+TEST_F(BatchTest, FiltersMatchTheEngineInProcess) {
+    for (const char* sWord : {"soften", "soften-more", "blur", "blur-more", "sharpen", "sharpen-more", "unsharp", "emboss",
+                              "minimum", "median", "maximum", "negative"}) {
+        const auto r = runBatch({m_folder / "in.bmp", m_folder / "out.bmp", sWord});
+        ASSERT_EQ(r.iExitCode, 0) << sWord << ": " << r.sErr;
+        EXPECT_EQ(r.sErr, "");
+        EXPECT_EQ(test::readFile(m_folder / "out.bmp"), bitmapBytes(runInProcess(m_cInput, {{sWord, {}}}))) << sWord;
+    }
+}
+
+TEST_F(BatchTest, ChainsAndThreadCountsGiveTheSameBytes) {
+    const std::string sExpected = bitmapBytes(runInProcess(m_cInput, {{"soften", {}}, {"sharpen", {}}, {"median", {}}}));
+    for (const char* sThreads : {"1", "2", "7"}) {
+        const auto r = runBatch({"--threads", sThreads, m_folder / "in.bmp", m_folder / "out.bmp", "soften", "sharpen", "median"});
+        ASSERT_EQ(r.iExitCode, 0) << r.sErr;
+        EXPECT_EQ(test::readFile(m_folder / "out.bmp"), sExpected) << sThreads << " threads";
+    }
+}
+
+TEST_F(BatchTest, KernelFileOrientation) {
+    // Line k, item j is the value at (k - 1, j - 1): a 1 on line 2, item 0 is (1, -1), which
+    // takes the pixel one column right and one memory row down.
+    test::writeFile(m_folder / "k.txt", "1\n0 0 0\r\n0 0 0\n1 0 0\n\n");
+    const auto r = runBatch({m_folder / "in.bmp", m_folder / "out.bmp", "kernel=" + (m_folder / "k.txt")});
+    ASSERT_EQ(r.iExitCode, 0) << r.sErr;
+    OpArgs args;
+    args.kernel = {3, 1, {0, 0, 0, 0, 0, 0, 1, 0, 0}};
+    const cDIBSection cExpected = runInProcess(m_cInput, {{"kernel", args}});
+    EXPECT_EQ(test::at(cExpected, 5, 5, 1), test::at(m_cInput, 6, 4, 1));
+    EXPECT_EQ(test::readFile(m_folder / "out.bmp"), bitmapBytes(cExpected));
+}
+
+TEST_F(BatchTest, CombinationsUseTheSmallerSizeAndTopLeftParts) {
+    const cDIBSection cSecond = test::makeNoisePicture(15, 17, 8);
+    SaveBitmapFile(cSecond, m_folder / "second.bmp");
+    struct Case {
+        std::string sArg;
+        OpArgs args;
+        const char* sWord;
+    };
+    OpArgs add;
+    add.combine = {1, nullptr, &cSecond, 2, -10, -1, 30};
+    OpArgs other;
+    other.combine.pSource2 = &cSecond;
+    const Case cases[] = {{"add=" + (m_folder / "second.bmp") + ",2,-10,-1,30", add, "add"},
+                          {"darkest=" + (m_folder / "second.bmp"), other, "darkest"},
+                          {"lightest=" + (m_folder / "second.bmp"), other, "lightest"}};
+    for (const Case& c : cases) {
+        const auto r = runBatch({m_folder / "in.bmp", m_folder / "out.bmp", c.sArg});
+        ASSERT_EQ(r.iExitCode, 0) << r.sErr;
+        const cDIBSection cExpected = runInProcess(m_cInput, {{c.sWord, c.args}});
+        EXPECT_EQ(cExpected.Width(), 15);
+        EXPECT_EQ(cExpected.Height(), 11);
+        EXPECT_EQ(test::readFile(m_folder / "out.bmp"), bitmapBytes(cExpected)) << c.sArg;
+    }
+    // The top-left part as displayed: with no combination the first source's top row stays.
+    OpArgs none;
+    none.combine = {0, nullptr, &cSecond};
+    const cDIBSection cFirstOnly = runInProcess(m_cInput, {{"combine", none}});
+    EXPECT_EQ(test::at(cFirstOnly, 0, 10, 0), test::at(m_cInput, 0, 10, 0));
+}
+
+TEST_F(BatchTest, OutputMayBeInputAndKeepsPermissions) {
+    ::chmod((m_folder / "in.bmp").c_str(), 0640);
+    const auto r = runBatch({m_folder / "in.bmp", m_folder / "in.bmp", "blur"});
+    ASSERT_EQ(r.iExitCode, 0) << r.sErr;
+    EXPECT_EQ(test::readFile(m_folder / "in.bmp"), bitmapBytes(runInProcess(m_cInput, {{"blur", {}}})));
+    struct stat st {};
+    ::stat((m_folder / "in.bmp").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(m_folder.names(), std::vector<std::string>{"in.bmp"}) << "no temporary file is left";
+}
+
+TEST_F(BatchTest, SymbolicLinkOutputReplacesItsTarget) {
+    test::writeFile(m_folder / "real.bmp", "old");
+    std::filesystem::create_symlink("real.bmp", m_folder.path() / "link.bmp");
+    const auto r = runBatch({m_folder / "in.bmp", m_folder / "link.bmp", "negative"});
+    ASSERT_EQ(r.iExitCode, 0) << r.sErr;
+    EXPECT_TRUE(std::filesystem::is_symlink(m_folder.path() / "link.bmp"));
+    EXPECT_EQ(test::readFile(m_folder / "real.bmp"), bitmapBytes(runInProcess(m_cInput, {{"negative", {}}})));
+}
+
+TEST_F(BatchTest, TimePrintsOneLinePerOperation) {
+    const auto r = runBatch({"--time", m_folder / "in.bmp", m_folder / "out.bmp", "soften", "negative"});
+    ASSERT_EQ(r.iExitCode, 0) << r.sErr;
+    EXPECT_TRUE(std::regex_match(r.sErr, std::regex("soften [0-9]+ ms\nnegative [0-9]+ ms\n"))) << r.sErr;
+    const auto p = runBatch({"--progress", m_folder / "in.bmp", m_folder / "out.bmp", "soften"});
+    ASSERT_EQ(p.iExitCode, 0) << p.sErr;
+    EXPECT_NE(p.sErr.find("100%"), std::string::npos) << p.sErr;
+}
+
+TEST_F(BatchTest, HelpListsOperationsAndOrientation) {
+    const auto r = runBatch({"--help"});
+    EXPECT_EQ(r.iExitCode, 0);
+    EXPECT_EQ(r.sErr, "");
+    for (const char* sWord : {"soften", "kernel=FILE", "add=FILE,M1,O1,M2,O2", "lightest=FILE", "resample=WxH", "line k"})
+        EXPECT_NE(r.sOut.find(sWord), std::string::npos) << sWord;
+}
+
+// Every failure: its exit code, exactly one line on stderr, OUTPUT as it was, nothing left.
+TEST_F(BatchTest, FailuresLeaveOutputAsItWas) {
+    test::writeFile(m_folder / "out.bmp", "previous contents");
+    test::writeFile(m_folder / "broken.bmp", "BM this is not a bitmap at all");
+    test::writeFile(m_folder / "bad-kernel.txt", "1\n1 2\n3 4\n");
+    test::writeFile(m_folder / "bad-value.txt", "1\n1 1 1\n1 x 1\n1 1 1\n");
+    test::writeFile(m_folder / "even.txt", "1\n1 1\n1 1\n");
+    const std::string in = m_folder / "in.bmp", out = m_folder / "out.bmp";
+    struct Case {
+        std::vector<std::string> args;
+        int iExit;
+        std::string sMentions;
+    };
+    const std::vector<Case> cases = {
+        {{}, 2, "no arguments"},
+        {{in, out}, 2, "OP"},
+        {{in, out, "sofften"}, 2, "sofften"},
+        {{"--fast", in, out, "soften"}, 2, "--fast"},
+        {{"--threads", "0", in, out, "soften"}, 2, "--threads"},
+        {{"--threads", in, out, "soften"}, 2, "--threads"},
+        {{"--seed", "-1", in, out, "noise=5"}, 2, "--seed"},
+        {{in, out, "soften=3"}, 2, "soften=3"},
+        {{in, out, "combine=" + in}, 2, "combine"},
+        {{in, out, "add=" + in + ",1,x,1,1"}, 2, "O1"},
+        {{in, out, "add=" + in + ",1,1,1"}, 2, "add="},
+        {{in, out, "add=" + in + ",1,1,1,99999999999"}, 2, "O2"},
+        {{in, out, "noise=abc"}, 2, "PERCENT"},
+        {{in, out, "noise=5,sometimes"}, 2, "noise"},
+        {{in, out, "resample=10"}, 2, "WxH"},
+        {{in, out, "colourise=two"}, 2, "hue"},
+        {{in, out, "kernel=" + (m_folder / "bad-kernel.txt")}, 2, "bad-kernel.txt"},
+        {{in, out, "kernel=" + (m_folder / "bad-value.txt")}, 2, "line 3"},
+        {{in, out, "kernel=" + (m_folder / "even.txt")}, 2, "even.txt"},
+        {{in, out, "kernel=" + (m_folder / "missing.txt")}, 1, "missing.txt"},
+        {{m_folder / "missing.bmp", out, "soften"}, 1, "missing.bmp"},
+        {{m_folder / "broken.bmp", out, "soften"}, 1, "broken.bmp"},
+        {{in, out, "soften", "add=" + (m_folder / "broken.bmp") + ",1,0,1,0"}, 1, "broken.bmp"},
+        {{in, out, "soften", "resample=0x5"}, 1, "resample=0x5"},
+        {{in, out, "soften", "palette=" + (m_folder / "none.pal")}, 1, "none.pal"},
+        {{in, m_folder / "no-such-folder/out.bmp", "soften"}, 1, "no-such-folder"},
+        {{in, m_folder.path().string(), "soften"}, 1, "cannot write"},
+    };
+    for (const Case& c : cases) {
+        const auto r = runBatch(c.args);
+        const std::string sWhat = c.args.empty() ? "(none)" : c.args.back();
+        EXPECT_EQ(r.iExitCode, c.iExit) << sWhat << ": " << r.sErr;
+        EXPECT_EQ(lineCount(r.sErr), 1) << sWhat << ": " << r.sErr;
+        EXPECT_NE(r.sErr.find(c.sMentions), std::string::npos) << sWhat << ": " << r.sErr;
+        EXPECT_EQ(test::readFile(out), "previous contents") << sWhat;
+    }
+    EXPECT_EQ(m_folder.names(), (std::vector<std::string>{"bad-kernel.txt", "bad-value.txt", "broken.bmp", "even.txt",
+                                                          "in.bmp", "out.bmp"}));
+}
+
+TEST_F(BatchTest, AbsentOutputStaysAbsentOnFailure) {
+    const auto r = runBatch({m_folder / "in.bmp", m_folder / "new.bmp", "soften", "resample=-3x2"});
+    EXPECT_EQ(r.iExitCode, 1);
+    EXPECT_FALSE(std::filesystem::exists(m_folder.path() / "new.bmp"));
+}
+
+}  // namespace
+}  // namespace tintorel
