@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
+#include <sstream>
 
 #include "batch/batch_process.h"
 #include "engine/OperationTable.h"
@@ -133,7 +133,17 @@ TEST_F(BatchTest, SymbolicLinkOutputReplacesItsTarget) {
 TEST_F(BatchTest, TimePrintsOneLinePerOperation) {
     const auto r = runBatch({"--time", m_folder / "in.bmp", m_folder / "out.bmp", "soften", "negative"});
     ASSERT_EQ(r.iExitCode, 0) << r.sErr;
-    EXPECT_TRUE(std::regex_match(r.sErr, std::regex("soften [0-9]+ ms\nnegative [0-9]+ ms\n"))) << r.sErr;
+    // "soften 37 ms", then "negative 0 ms".
+    std::istringstream lines(r.sErr);
+    for (const char* sWord : {"soften", "negative"}) {
+        std::string sName, sUnit;
+        long lMs = -1;
+        lines >> sName >> lMs >> sUnit;
+        EXPECT_EQ(sName, sWord) << r.sErr;
+        EXPECT_GE(lMs, 0) << r.sErr;
+        EXPECT_EQ(sUnit, "ms") << r.sErr;
+    }
+    EXPECT_EQ(lineCount(r.sErr), 2) << r.sErr;
     const auto p = runBatch({"--progress", m_folder / "in.bmp", m_folder / "out.bmp", "soften"});
     ASSERT_EQ(p.iExitCode, 0) << p.sErr;
     EXPECT_NE(p.sErr.find("100%"), std::string::npos) << p.sErr;
