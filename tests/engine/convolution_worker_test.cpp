@@ -120,14 +120,16 @@ TEST(Convolution, MatchesTheReferenceOnRandomKernels) {
                 for (int iX = -n; iX <= n; ++iX)
                     cEngine.SetFilterValue(iX, iY, values[std::size_t((iY + n) * lSize + iX + n)]);
             for (const Size& s : sizes)
-                for (std::int32_t lStrip : {0, 1, 3}) {
+                for (auto [iThreads, lStrip] : {std::pair{1, 0}, {1, 3}, {2, 1}, {7, 2}, {7, 0}}) {
                     cDIBSection c = test::makeNoisePicture(s.w, s.h, std::uint32_t(lSize * 100 + iKind));
                     cDIBSection cWork = test::makeNoisePicture(s.w, s.h, 77);   // noise: must not matter
                     const cDIBSection expected = test::referenceKernel(c, lSize, values, lWeight);
                     cEngine.SetStripWidth(lStrip);
+                    cEngine.SetThreadCount(iThreads);
                     cEngine.ProcessImage(c, cWork);
-                    EXPECT_EQ(test::firstDifferences(c, expected), "")
-                        << "size " << lSize << " kind " << iKind << " on " << s.w << "x" << s.h << " strip " << lStrip;
+                    EXPECT_EQ(test::firstDifferences(c, expected), "") << "size " << lSize << " kind " << iKind << " on "
+                                                                       << s.w << "x" << s.h << " strip " << lStrip
+                                                                       << ", " << iThreads << " threads";
                 }
         }
 }
@@ -174,18 +176,19 @@ TEST(Convolution, KernelOrientationFollowsColumnsAndMemoryRows) {
     for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(at(c, 2, 2, ch), at(cBefore, 3, 1, ch));
 }
 
-TEST(Convolution, ProgressArrivesPerColumnInOrderWhateverTheStrips) {
-    for (std::int32_t lStrip : {0, 1, 2, 5}) {
+TEST(Convolution, ProgressArrivesPerColumnInOrderWhateverTheStripsAndThreads) {
+    for (auto [iThreads, lStrip] : {std::pair{1, 0}, {1, 1}, {2, 2}, {7, 1}, {7, 5}}) {
         cDIBSection c = test::makeNoisePicture(12, 4, 1), cWork;
         cWork.Create(12, 4);
         test::EventRecorder cEvents;
         cImageProcessDIB cEngine;
         cEngine.SetListener(&cEvents);
         cEngine.SetStripWidth(lStrip);
+        cEngine.SetThreadCount(iThreads);
         cEngine.SetFilterType(4);   // 5 x 5: columns 2..9
         cEngine.ProcessImage(c, cWork);
         const std::vector<std::string> expected = {"I27", "P6", "P9", "P12", "P15", "P18", "P21", "P24", "P27", "C"};
-        EXPECT_EQ(cEvents.events, expected) << "strip " << lStrip;
+        EXPECT_EQ(cEvents.events, expected) << "strip " << lStrip << ", " << iThreads << " threads";
     }
 }
 

@@ -12,10 +12,12 @@ namespace {
 
 using test::at;
 
-cDIBSection filtered(cDIBSection c, std::int32_t eType) {
+cDIBSection filtered(cDIBSection c, std::int32_t eType, int iThreads = 1, std::int32_t lStrip = 0) {
     cDIBSection cWork;
     cWork.Create(c.Width(), c.Height());
     cImageProcessDIB cEngine;
+    cEngine.SetThreadCount(iThreads);
+    cEngine.SetStripWidth(lStrip);
     cEngine.SetFilterType(eType);
     cEngine.ProcessImage(c, cWork);
     return c;
@@ -63,11 +65,14 @@ TEST(RankFilters, IsolatedPixelsAndPrimaries) {
 TEST(RankFilters, MatchTheReferenceOnNoise) {
     const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1}, {2, 7}, {7, 2}, {3, 3}, {5, 3}, {29, 13}};
     for (std::int32_t eType : {9, 10, 11})
-        for (auto [w, h] : sizes) {
-            const cDIBSection c = test::makeNoisePicture(w, h, std::uint32_t(eType * 31 + w));
-            EXPECT_EQ(test::firstDifferences(filtered(test::copyOf(c), eType), test::referenceRank(c, eType)), "")
-                << "type " << eType << " on " << w << "x" << h;
-        }
+        for (auto [w, h] : sizes)
+            for (auto [iThreads, lStrip] : {std::pair{1, 0}, {2, 1}, {7, 2}}) {
+                const cDIBSection c = test::makeNoisePicture(w, h, std::uint32_t(eType * 31 + w));
+                EXPECT_EQ(test::firstDifferences(filtered(test::copyOf(c), eType, iThreads, lStrip),
+                                                 test::referenceRank(c, eType)),
+                          "")
+                    << "type " << eType << " on " << w << "x" << h << ", " << iThreads << " threads";
+            }
 }
 
 TEST(MedianFilter, NetworkAgreesWithSortingOnManyWindows) {
