@@ -1,10 +1,12 @@
 #include "engine/cImageProcessDIB.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/column_strips.h"
 #include "engine/convolution_worker.h"
 #include "engine/rank_worker.h"
+#include "engine/thread_pool.h"
 #include "host/core/Error.h"
 #include "host/core/clock.h"
 
@@ -22,7 +24,15 @@ detail::PixelPlane planeOf(const cDIBSection& c) {
 
 }  // namespace
 
-void CopyBuffer(const cDIBSection& cFrom, cDIBSection& cTo) { cTo.LoadPictureBlt(cFrom.hdc(), 0, 0, -1, -1, host::SRCCOPY); }
+void CopyBuffer(const cDIBSection& cFrom, cDIBSection& cTo, int iThreads) {
+    // Both buffers have the same layout, so the transfer is one copy of the pixel memory.
+    const std::uint8_t* pFrom = cFrom.DIBSectionBitsPtr();
+    std::uint8_t* pTo = cTo.DIBSectionBitsPtr();
+    detail::ParallelRanges(static_cast<std::int64_t>(cFrom.ByteSize()), std::int64_t{1} << 20, iThreads,
+                           [&](std::int64_t i0, std::int64_t i1) {
+                               std::memcpy(pTo + i0, pFrom + i0, static_cast<std::size_t>(i1 - i0));
+                           });
+}
 
 void cImageProcessDIB::CheckBuffer(const cDIBSection& cBuffer) {
     if (!cBuffer.HasPixels()) throw Error(engine_errors::kNoPixels, engineSource(), "The image has no pixels.");
@@ -118,20 +128,20 @@ bool cImageProcessDIB::ProcessImage(cDIBSection& cImage, cDIBSection& cBuffer) {
     switch (m_eType) {
         case 7:
             SetFilterType(1);
-            CopyBuffer(cImage, cBuffer);
+            CopyBuffer(cImage, cBuffer, m_iThreads);
             ApplyKernel(cImage, cBuffer);
             AddImages(cBuffer, cImage, -1, 0, 0, 0, 2, 0, 0, 0);
             SetFilterType(7);
             return true;
         case 8:
-            CopyBuffer(cImage, cBuffer);
+            CopyBuffer(cImage, cBuffer, m_iThreads);
             ApplyKernel(cImage, cBuffer);
             AddImages(cBuffer, cImage, 1, 127, 127, 127, 0, 0, 0, 0);
             return true;
         default: {
-            CopyBuffer(cImage, cBuffer);
+            CopyBuffer(cImage, cBuffer, m_iThreads);
             const bool bResult = bRank ? RankFilter(cImage, cBuffer) : ApplyKernel(cImage, cBuffer);
-            CopyBuffer(cBuffer, cImage);
+            CopyBuffer(cBuffer, cImage, m_iThreads);
             return bResult;
         }
     }

@@ -121,7 +121,8 @@ private:
     std::int32_t m_lStripWidth = 0;
 };
 
-// Copies every pixel of cFrom into cTo (same size): one whole-buffer transfer.
-void CopyBuffer(const cDIBSection& cFrom, cDIBSection& cTo);
+// Copies every pixel of cFrom into cTo (same size, checked by the caller): one whole-buffer
+// transfer, split over iThreads threads (0: one per core).
+void CopyBuffer(const cDIBSection& cFrom, cDIBSection& cTo, int iThreads = 0);
 
 }  // namespace tintorel

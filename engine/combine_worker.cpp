@@ -5,21 +5,27 @@
 #include <array>
 
 #include "engine/cImageProcessDIB.h"
+#include "engine/thread_pool.h"
 
 namespace tintorel {
 namespace {
 
 inline std::int32_t lightnessKey(const std::uint8_t* p) { return 71 * p[0] + 707 * p[1] + 222 * p[2]; }
 
+// Rows in bands of this many, each band on one thread.
+constexpr std::int64_t kRowsPerBand = 16;
+
 template <class KeepFrom>
-void choosePixels(const cDIBSection& cFrom, cDIBSection& cTo, KeepFrom keepFrom) {
+void choosePixels(const cDIBSection& cFrom, cDIBSection& cTo, KeepFrom keepFrom, int iThreads) {
     const std::int32_t lRowBytes = cTo.Width() * 3;
-    for (std::int32_t r = 0; r < cTo.Height(); ++r) {
-        const std::uint8_t* f = cFrom.DIBSectionBitsPtr() + std::ptrdiff_t(r) * cFrom.BytesPerScanLine();
-        std::uint8_t* t = cTo.DIBSectionBitsPtr() + std::ptrdiff_t(r) * cTo.BytesPerScanLine();
-        for (std::int32_t i = 0; i < lRowBytes; i += 3)
-            if (keepFrom(lightnessKey(f + i), lightnessKey(t + i))) std::copy_n(f + i, 3, t + i);
-    }
+    detail::ParallelRanges(cTo.Height(), kRowsPerBand, iThreads, [&](std::int64_t r0, std::int64_t r1) {
+        for (std::int64_t r = r0; r < r1; ++r) {
+            const std::uint8_t* f = cFrom.DIBSectionBitsPtr() + std::ptrdiff_t(r) * cFrom.BytesPerScanLine();
+            std::uint8_t* t = cTo.DIBSectionBitsPtr() + std::ptrdiff_t(r) * cTo.BytesPerScanLine();
+            for (std::int32_t i = 0; i < lRowBytes; i += 3)
+                if (keepFrom(lightnessKey(f + i), lightnessKey(t + i))) std::copy_n(f + i, 3, t + i);
+        }
+    });
 }
 
 // m x (v + offset) for every byte v: exact in 64 bits, since |m| <= 2^31 and
@@ -42,12 +48,12 @@ inline std::uint8_t clampedSum(std::int64_t a, std::int64_t b) {
 
 void cImageProcessDIB::AddLightest(const cDIBSection& cFrom, cDIBSection& cTo) {
     CheckPair(cFrom, cTo);
-    choosePixels(cFrom, cTo, [](std::int32_t lFrom, std::int32_t lTo) { return lFrom < lTo; });
+    choosePixels(cFrom, cTo, [](std::int32_t lFrom, std::int32_t lTo) { return lFrom < lTo; }, m_iThreads);
 }
 
 void cImageProcessDIB::AddDarkest(const cDIBSection& cFrom, cDIBSection& cTo) {
     CheckPair(cFrom, cTo);
-    choosePixels(cFrom, cTo, [](std::int32_t lFrom, std::int32_t lTo) { return lTo < lFrom; });
+    choosePixels(cFrom, cTo, [](std::int32_t lFrom, std::int32_t lTo) { return lTo < lFrom; }, m_iThreads);
 }
 
 bool cImageProcessDIB::AddImages(const cDIBSection& cFrom, cDIBSection& cTo, std::int32_t lFromMultiplier,
@@ -62,12 +68,14 @@ bool cImageProcessDIB::AddImages(const cDIBSection& cFrom, cDIBSection& cTo, std
                                                               scaledTable(lToMultiplier, lToOffsetG),
                                                               scaledTable(lToMultiplier, lToOffsetB)};
     const std::int32_t lRowBytes = cTo.Width() * 3;
-    for (std::int32_t r = 0; r < cTo.Height(); ++r) {
-        const std::uint8_t* f = cFrom.DIBSectionBitsPtr() + std::ptrdiff_t(r) * cFrom.BytesPerScanLine();
-        std::uint8_t* t = cTo.DIBSectionBitsPtr() + std::ptrdiff_t(r) * cTo.BytesPerScanLine();
-        for (std::int32_t i = 0; i < lRowBytes; i += 3)
-            for (int c = 0; c < 3; ++c) t[i + c] = clampedSum(aTo[c][t[i + c]], aFrom[c][f[i + c]]);
-    }
+    detail::ParallelRanges(cTo.Height(), kRowsPerBand, m_iThreads, [&](std::int64_t r0, std::int64_t r1) {
+        for (std::int64_t r = r0; r < r1; ++r) {
+            const std::uint8_t* f = cFrom.DIBSectionBitsPtr() + std::ptrdiff_t(r) * cFrom.BytesPerScanLine();
+            std::uint8_t* t = cTo.DIBSectionBitsPtr() + std::ptrdiff_t(r) * cTo.BytesPerScanLine();
+            for (std::int32_t i = 0; i < lRowBytes; i += 3)
+                for (int c = 0; c < 3; ++c) t[i + c] = clampedSum(aTo[c][t[i + c]], aFrom[c][f[i + c]]);
+        }
+    });
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -38,5 +39,12 @@ private:
 
 // The number of cores, at least 1.
 unsigned CoreCount();
+
+// Runs work(i0, i1) over [0, lCount) in chunks of lChunk, on up to iThreads threads (0: one
+// per core; 1: the calling thread alone), the calling thread taking its share. For work
+// whose chunks are independent and that raises no events. Rethrows the first exception
+// once every thread has let go.
+void ParallelRanges(std::int64_t lCount, std::int64_t lChunk, int iThreads,
+                    const std::function<void(std::int64_t, std::int64_t)>& work);
 
 }  // namespace tintorel::detail
