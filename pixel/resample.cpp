@@ -1,1 +1,112 @@
-// placeholder: filled in by the colour-engine work
+// Bilinear resampling, anchored at the bottom-left pixel of the memory rows.
+#include "pixel/cDIBSection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "host/core/Error.h"
+
+namespace tintorel {
+namespace {
+
+// Rounds to the nearest integer, halves to even, in the current rounding mode: adding and
+// taking away 2^52 + 2^51 does it for |d| below 2^51, without std::nearbyint's library call.
+inline double roundHalfEven(double d) {
+    constexpr double kRound = 6755399441055744.0;
+    return (d + kRound) - kRound;
+}
+
+inline std::uint8_t clampToByte(double d) { return static_cast<std::uint8_t>(std::clamp(d, 0.0, 255.0)); }
+
+// A sample position along one axis: the left (or lower) neighbour, the other neighbour, and
+// the fraction of the other one.
+struct Sample {
+    std::int32_t lNear;
+    std::int32_t lFar;
+    double dFraction;
+};
+
+// Position i x fRatio: the product and its floor in double precision, the fraction taken
+// from the product rounded to single precision and held in single precision, as the
+// arithmetic is defined. The neighbours are clamped to the last index: a source one pixel
+// across has nothing beyond it (its fraction is 0), and for destinations beyond 2^24 the
+// single-precision ratio can round up far enough to push the far neighbour past the end.
+inline Sample sampleAt(std::int32_t i, float fRatio, std::int32_t lLast) {
+    const double dPosition = static_cast<double>(i) * static_cast<double>(fRatio);
+    const double dFloor = std::floor(dPosition);
+    const float fFraction = static_cast<float>(static_cast<double>(static_cast<float>(dPosition)) - dFloor);
+    const std::int32_t lNear = static_cast<std::int32_t>(std::min(dFloor, static_cast<double>(lLast)));
+    return {lNear, std::min(lNear + 1, lLast), static_cast<double>(fFraction)};
+}
+
+}  // namespace
+
+std::unique_ptr<cDIBSection> cDIBSection::Resample(std::int32_t lNewHeight, std::int32_t lNewWidth) const {
+    // Nothing may be read through a missing bits pointer: the same refusal as the engine's.
+    if (!HasPixels())
+        throw Error(HResult(0x8004051Bu), ErrorSource(".cDIBSection"), "The image has no pixels.");
+    auto pDest = std::make_unique<cDIBSection>();
+    if (!pDest->Create(lNewWidth, lNewHeight)) return nullptr;
+    if (lNewWidth == Width() && lNewHeight == Height())
+        pDest->LoadPictureBlt(hdc(), 0, 0, -1, -1, host::SRCCOPY);
+    else
+        ResampleInto(*pDest);
+    return pDest;
+}
+
+void cDIBSection::ResampleInto(cDIBSection& cDest) const {
+    const std::int32_t sw = Width(), sh = Height();
+    const std::int32_t dw = cDest.Width(), dh = cDest.Height();
+    // The ratios are divided in double precision and held in single precision.
+    const float xr = static_cast<float>(static_cast<double>(sw - 1) / static_cast<double>(dw));
+    const float yr = static_cast<float>(static_cast<double>(sh - 1) / static_cast<double>(dh));
+    const std::ptrdiff_t lSrcStride = BytesPerScanLine(), lDstStride = cDest.BytesPerScanLine();
+    const std::uint8_t* pSrc = DIBSectionBitsPtr();
+    std::uint8_t* pDst = cDest.DIBSectionBitsPtr();
+    // The destination is filled in blocks of columns, each block row by row, so that the
+    // column samples are worked out once per block rather than once per pixel while the
+    // table stays small for any width.
+    constexpr std::int32_t kBlock = 4096;
+    std::vector<Sample> aColumns(static_cast<std::size_t>(std::min(dw, kBlock)));
+    for (std::int32_t x0 = 0; x0 < dw; x0 += std::min(kBlock, dw - x0)) {
+        const std::int32_t lCount = std::min(kBlock, dw - x0);
+        for (std::int32_t i = 0; i < lCount; ++i) aColumns[std::size_t(i)] = sampleAt(x0 + i, xr, sw - 1);
+        for (std::int32_t y = 0; y < dh; ++y) {
+            const Sample sy = sampleAt(y, yr, sh - 1);
+            const double fy = sy.dFraction, gy = 1.0 - fy;
+            const std::uint8_t* pLow = pSrc + sy.lNear * lSrcStride;
+            const std::uint8_t* pHigh = pSrc + sy.lFar * lSrcStride;
+            // Each vertical result is rounded before the horizontal step.
+            auto vertical = [&](std::int32_t lColumn, double(&aOut)[3]) {
+                const std::ptrdiff_t i = std::ptrdiff_t(lColumn) * 3;
+                for (int c = 0; c < 3; ++c) aOut[c] = roundHalfEven(gy * pLow[i + c] + fy * pHigh[i + c]);
+            };
+            // Neighbouring destination pixels often share source columns (always when
+            // enlarging): the vertical results of the last two columns are kept for reuse.
+            std::int32_t lNear = -1, lFar = -1;
+            double aNear[3] = {}, aFar[3] = {};
+            std::uint8_t* pOut = pDst + y * lDstStride + std::ptrdiff_t(x0) * 3;
+            for (std::int32_t i = 0; i < lCount; ++i, pOut += 3) {
+                const Sample& sx = aColumns[std::size_t(i)];
+                if (sx.lNear != lNear) {
+                    if (sx.lNear == lFar)
+                        std::copy(aFar, aFar + 3, aNear);
+                    else
+                        vertical(sx.lNear, aNear);
+                    lNear = sx.lNear;
+                    lFar = -1;
+                }
+                if (sx.lFar != lFar) {
+                    vertical(sx.lFar, aFar);
+                    lFar = sx.lFar;
+                }
+                const double fx = sx.dFraction, gx = 1.0 - fx;
+                for (int c = 0; c < 3; ++c) pOut[c] = clampToByte(roundHalfEven(gx * aNear[c] + fx * aFar[c]));
+            }
+        }
+    }
+}
+
+}  // namespace tintorel

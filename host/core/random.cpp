@@ -13,17 +13,6 @@ std::atomic<std::uint64_t> g_uStream{0};
 
 }  // namespace
 
-std::uint64_t SplitMix64(std::uint64_t z) {
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-float RandomStream::UniformAt(std::uint64_t uCounter) const {
-    const std::uint64_t uBits = SplitMix64(m_uKey + (uCounter + 1) * kGamma);
-    return static_cast<float>(uBits >> 40) * 0x1p-24f;
-}
-
 void SeedRandom(std::uint64_t uSeed) {
     g_uSeed = uSeed;
     g_uStream = 0;

@@ -11,10 +11,11 @@ cDIBSection makeNoisePicture(std::int32_t lWidth, std::int32_t lHeight, std::uin
     cDIBSection c;
     c.Create(lWidth, lHeight);
     std::uint64_t uState = uSeed;
-    for (std::int32_t r = 0; r < lHeight; ++r)
-        for (std::int32_t i = 0; i < lWidth * 3; ++i)
-            c.DIBSectionBitsPtr()[std::size_t(r) * c.BytesPerScanLine() + i] =
-                static_cast<std::uint8_t>(host::SplitMix64(++uState) >> 56);
+    const std::size_t uStride = static_cast<std::size_t>(c.BytesPerScanLine());
+    for (std::int32_t r = 0; r < lHeight; ++r) {
+        std::uint8_t* pRow = c.DIBSectionBitsPtr() + std::size_t(r) * uStride;
+        for (std::int32_t i = 0; i < lWidth * 3; ++i) pRow[i] = static_cast<std::uint8_t>(host::SplitMix64(++uState) >> 56);
+    }
     return c;
 }
 

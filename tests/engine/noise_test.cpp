@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/cImageProcessDIB.h"
+#include "host/core/Error.h"
+#include "host/core/random.h"
+#include "support/pictures.h"
+
+namespace tintorel {
+namespace {
+
+using test::at;
+
+constexpr std::int32_t kSide = 64;
+
+// Smallest and largest change of any channel, and how many pixels changed at all.
+struct Spread {
+    int iLowest = 1000, iHighest = -1000;
+    std::int32_t lChangedPixels = 0;
+};
+
+Spread spreadOf(const cDIBSection& cBefore, const cDIBSection& cAfter) {
+    Spread s;
+    for (std::int32_t r = 0; r < cBefore.Height(); ++r)
+        for (std::int32_t x = 0; x < cBefore.Width(); ++x) {
+            bool bChanged = false;
+            for (int c = 0; c < 3; ++c) {
+                const int d = int(at(cAfter, x, r, c)) - int(at(cBefore, x, r, c));
+                s.iLowest = std::min(s.iLowest, d);
+                s.iHighest = std::max(s.iHighest, d);
+                bChanged |= d != 0;
+            }
+            s.lChangedPixels += bChanged ? 1 : 0;
+        }
+    return s;
+}
+
+Spread noiseOn(std::uint8_t uLevel, std::int32_t lPercent, bool bRandom) {
+    host::SeedRandom(11);
+    const cDIBSection cBefore = test::makeUniformPicture(kSide, kSide, uLevel, uLevel, uLevel);
+    cDIBSection cAfter = test::copyOf(cBefore);
+    cImageProcessDIB cEngine;
+    cEngine.AddNoise(cAfter, lPercent, bRandom);
+    return spreadOf(cBefore, cAfter);
+}
+
+TEST(AddNoise, EachChannelMovesWithinTheRange) {
+    struct Case {
+        std::uint8_t uLevel;
+        std::int32_t lPercent;
+        int iLowest, iHighest;
+        const char* why;
+    };
+    const Case cases[] = {
+        {128, 20, -12, 13, "range 25, half 12"},
+        {128, 100, -64, 64, "range 128, half 64"},
+        {128, -20, -13, 12, "a negative percentage turns the range round"},
+        {0, 20, 0, 13, "black never goes below 0"},
+        {255, 20, -12, 0, "white never goes above 255"},
+    };
+    for (const Case& k : cases) {
+        const Spread s = noiseOn(k.uLevel, k.lPercent, false);
+        // 64 x 64 x 3 draws reach both ends of the range.
+        EXPECT_EQ(s.iLowest, k.iLowest) << k.why;
+        EXPECT_EQ(s.iHighest, k.iHighest) << k.why;
+    }
+}
+
+TEST(AddNoise, ZeroPercentChangesNothing) {
+    for (bool bRandom : {false, true}) {
+        const Spread s = noiseOn(77, 0, bRandom);
+        EXPECT_EQ(s.lChangedPixels, 0) << bRandom;
+    }
+}
+
+TEST(AddNoise, RandomModeLeavesAboutPercentOfThePixelsAlone) {
+    EXPECT_EQ(noiseOn(128, 100, true).lChangedPixels, 0) << "u x 100 is always below 100";
+    EXPECT_EQ(noiseOn(128, 150, true).lChangedPixels, 0);
+    const std::int32_t lChanged = noiseOn(128, 20, true).lChangedPixels;
+    // About 80 percent of 4096 change (a few of them by 0 in every channel).
+    EXPECT_GT(lChanged, 3000);
+    EXPECT_LT(lChanged, 3500);
+    EXPECT_GT(noiseOn(128, 20, false).lChangedPixels, 3900) << "uniform mode changes every pixel";
+}
+
+TEST(AddNoise, GrayBecomesColourNoise) {
+    host::SeedRandom(3);
+    cDIBSection c = test::makeUniformPicture(8, 8, 128, 128, 128);
+    cImageProcessDIB cEngine;
+    cEngine.AddNoise(c, 50, false);
+    std::int32_t lColoured = 0;
+    for (std::int32_t r = 0; r < 8; ++r)
+        for (std::int32_t x = 0; x < 8; ++x)
+            lColoured += (at(c, x, r, 0) != at(c, x, r, 1) || at(c, x, r, 1) != at(c, x, r, 2)) ? 1 : 0;
+    EXPECT_GT(lColoured, 50);
+}
+
+TEST(AddNoise, HugePercentagesSaturateWithoutOverflow) {
+    for (std::int32_t lPercent : {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()}) {
+        host::SeedRandom(5);
+        cDIBSection c = test::makeUniformPicture(kSide, kSide, 128, 128, 128);
+        cImageProcessDIB cEngine;
+        cEngine.AddNoise(c, lPercent, false);
+        std::int32_t lBlack = 0, lWhite = 0;
+        for (std::int32_t r = 0; r < kSide; ++r)
+            for (std::int32_t x = 0; x < kSide; ++x)
+                for (int ch = 0; ch < 3; ++ch) {
+                    lBlack += at(c, x, r, ch) == 0 ? 1 : 0;
+                    lWhite += at(c, x, r, ch) == 255 ? 1 : 0;
+                }
+        EXPECT_EQ(lBlack + lWhite, kSide * kSide * 3) << lPercent;
+        EXPECT_GT(lBlack, 5000) << lPercent;
+        EXPECT_GT(lWhite, 5000) << lPercent;
+    }
+}
+
+TEST(AddNoise, SeedRepeatsAndEachCallDrawsAfresh) {
+    const cDIBSection cStart = test::makeNoisePicture(131, 9, 1);
+    auto noisy = [&](std::uint64_t uSeed, std::int32_t lStripWidth, int iCalls, int iThreads = 1) {
+        host::SeedRandom(uSeed);
+        cDIBSection c = test::copyOf(cStart);
+        cImageProcessDIB cEngine;
+        cEngine.SetStripWidth(lStripWidth);
+        cEngine.SetThreadCount(iThreads);
+        for (int i = 0; i < iCalls; ++i) cEngine.AddNoise(c, 30, true);
+        return c;
+    };
+    const cDIBSection cOnce = noisy(42, 0, 1);
+    EXPECT_EQ(test::firstDifferences(noisy(42, 0, 1), cOnce), "") << "same seed, same picture";
+    EXPECT_EQ(test::firstDifferences(noisy(42, 1, 1), cOnce), "") << "the split of the columns doesn't matter";
+    EXPECT_EQ(test::firstDifferences(noisy(42, 7, 1), cOnce), "");
+    EXPECT_EQ(test::firstDifferences(noisy(42, 2, 1, 2), cOnce), "") << "nor the number of threads";
+    EXPECT_EQ(test::firstDifferences(noisy(42, 3, 1, 7), cOnce), "");
+    EXPECT_NE(test::firstDifferences(noisy(43, 0, 1), cOnce), "") << "another seed, other noise";
+
+    // Two commands in a row: the second adds other noise than the first did.
+    host::SeedRandom(42);
+    cDIBSection cFirst = test::copyOf(cStart), cSecond = test::copyOf(cStart);
+    cImageProcessDIB cEngine;
+    cEngine.AddNoise(cFirst, 30, false);
+    cEngine.AddNoise(cSecond, 30, false);
+    EXPECT_NE(test::firstDifferences(cSecond, cFirst), "");
+}
+
+TEST(AddNoise, EventsAreTheSameInBothModes) {
+    for (bool bRandom : {false, true}) {
+        cDIBSection c = test::makeNoisePicture(3, 2, 1);
+        cImageProcessDIB cEngine;
+        test::EventRecorder cEvents;
+        cEngine.SetListener(&cEvents);
+        cEngine.AddNoise(c, 20, bRandom);
+        EXPECT_EQ(cEvents.events, (std::vector<std::string>{"I6", "P0", "P3", "P6", "C"})) << bRandom;
+    }
+}
+
+TEST(AddNoise, BufferWithoutPixelsIsRefusedBeforeAnyEvent) {
+    cDIBSection c;
+    cImageProcessDIB cEngine;
+    test::EventRecorder cEvents;
+    cEngine.SetListener(&cEvents);
+    try {
+        cEngine.AddNoise(c, 20, false);
+        ADD_FAILURE() << "ran on a buffer without pixels";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.Number(), engine_errors::kNoPixels);
+    }
+    EXPECT_TRUE(cEvents.events.empty());
+}
+
+}  // namespace
+}  // namespace tintorel

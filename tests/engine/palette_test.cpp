@@ -1,0 +1,358 @@
+#include "engine/cPalette.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/cImageProcessDIB.h"
+#include "host/core/Error.h"
+#include "host/core/random.h"
+#include "support/pictures.h"
+
+namespace tintorel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::at;
+
+// A folder of its own for each test's palette files, removed afterwards.
+class PaletteFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string sName = "tintorel-palette-";
+        sName.append(info->name());
+        m_dir = fs::temp_directory_path() / sName;
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string write(const std::string& sName, const std::string& sBytes) const {
+        const fs::path p = m_dir / sName;
+        std::ofstream(p, std::ios::binary) << sBytes;
+        return p.string();
+    }
+
+    fs::path m_dir;
+};
+
+cPalette paletteOf(std::initializer_list<cPalette::Entry> entries, const std::string& sFile) {
+    std::string sText = "JASC-PAL\r\n";
+    for (const cPalette::Entry& e : entries) {
+        sText.append(std::to_string(e.red)).append(" ").append(std::to_string(e.green)).append(" ");
+        sText.append(std::to_string(e.blue)).append("\r\n");
+    }
+    std::ofstream(sFile, std::ios::binary) << sText;
+    cPalette cPal;
+    cPal.LoadFromFile(sFile);
+    return cPal;
+}
+
+using Colours = std::vector<std::array<std::int32_t, 3>>;
+
+Colours coloursOf(const cPalette& cPal) {
+    Colours colours;
+    for (std::int32_t i = 1; i <= cPal.Count(); ++i) colours.push_back({cPal.Red(i), cPal.Green(i), cPal.Blue(i)});
+    return colours;
+}
+
+TEST_F(PaletteFiles, OnlyLinesOfExactlyThreeSingleSpacedFieldsAreColours) {
+    struct Case {
+        std::string sBytes;
+        Colours expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"0 128 255\r\n", {{0, 128, 255}}, "one colour line"},
+        {"0 128 255", {{0, 128, 255}}, "the last line needs no line end"},
+        {"JASC-PAL\r\n0100\r\n2\r\n1 2 3\r\n4 5 6\r\n", {{1, 2, 3}, {4, 5, 6}}, "one-word header lines are skipped"},
+        {"0  128 255\r\n7 8 9\r\n", {{7, 8, 9}}, "two spaces make four fields"},
+        {"0 128 255 \r\n7 8 9\r\n", {{7, 8, 9}}, "a trailing space makes four fields"},
+        {"1 2\r\n1 2 3 4\r\n\r\n7 8 9\r\n", {{7, 8, 9}}, "two, four and no fields are skipped"},
+        {"1 2 3\n4 5 6\n", {}, "LF alone doesn't end a line: five fields"},
+        {"1 2 3\r4 5 6\r\n", {}, "nor does CR alone"},
+        {"", {}, "an empty file loads with no colours"},
+        {"007 0 255\r\n", {{7, 0, 255}}, "leading zeros"},
+        {"-0 0 0\r\n", {{0, 0, 0}}, "minus zero is zero"},
+    };
+    for (const Case& k : cases) {
+        cPalette cPal;
+        EXPECT_TRUE(cPal.LoadFromFile(write("p.pal", k.sBytes))) << k.why;
+        EXPECT_EQ(coloursOf(cPal), k.expected) << k.why;
+    }
+}
+
+TEST_F(PaletteFiles, BadFieldsFailAndLeaveThePaletteEmpty) {
+    struct Case {
+        std::string sBytes;
+        std::int32_t lNumber;
+        const char* sPlace;
+    };
+    const Case cases[] = {
+        {"1 2 3\r\n256 0 0\r\n", palette_errors::kOverflow, "field 1 of line 2"},
+        {"1 2 3\r\n0 -1 0\r\n", palette_errors::kOverflow, "field 2 of line 2"},
+        {"HDR\r\n0 0 99999999999999999999\r\n", palette_errors::kOverflow, "field 3 of line 2"},
+        {"0 0 x\r\n", palette_errors::kTypeMismatch, "field 3 of line 1"},
+        {"0  0\r\n", palette_errors::kTypeMismatch, "field 2 of line 1"},
+        {"+5 0 0\r\n", palette_errors::kTypeMismatch, "field 1 of line 1"},
+        {"1.5 0 0\r\n", palette_errors::kTypeMismatch, "field 1 of line 1"},
+        {"1 2 3\n", palette_errors::kTypeMismatch, "field 3 of line 1"},
+        {std::string("\x01\xff\x00 \x80 z\r\n", 9), palette_errors::kTypeMismatch, "field 1 of line 1"},
+    };
+    for (const Case& k : cases) {
+        cPalette cPal;
+        cPal.LoadFromFile(write("good.pal", "1 2 3\r\n"));
+        ASSERT_EQ(cPal.Count(), 1);
+        try {
+            cPal.LoadFromFile(write("bad.pal", k.sBytes));
+            ADD_FAILURE() << k.sPlace << " was accepted";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.Number(), k.lNumber) << k.sPlace;
+            EXPECT_EQ(e.Source(), "tintorel.cPalette");
+            const std::string sDescription = e.what();
+            EXPECT_NE(sDescription.find(k.sPlace), std::string::npos) << sDescription;
+            EXPECT_NE(sDescription.find("bad.pal"), std::string::npos) << sDescription;
+            for (char c : sDescription) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "unprintable byte in " << sDescription;
+        }
+        EXPECT_EQ(cPal.Count(), 0) << k.sPlace;
+        EXPECT_EQ(cPal.ClosestIndex(1, 2, 3), 0);
+    }
+}
+
+TEST_F(PaletteFiles, FilesThatCannotBeReadFailAndLeaveThePaletteEmpty) {
+    const std::string sHuge = write("huge.pal", std::string(palette_errors::kMaxFileBytes + 1, '1'));
+    fs::create_directories(m_dir / "folder.pal");
+    struct Case {
+        std::string sFile;
+        std::int32_t lNumber;
+        const char* sWords;
+    };
+    const Case cases[] = {
+        {(m_dir / "missing.pal").string(), palette_errors::kFileNotFound, "File not found"},
+        {"", palette_errors::kFileNotFound, "File not found"},
+        {(m_dir / "folder.pal").string(), palette_errors::kFileAccess, "is not a file"},
+        {(m_dir / "missing-folder" / "x.pal").string(), palette_errors::kFileNotFound, "File not found"},
+        {sHuge, palette_errors::kFileTooLarge, "larger than 16 MB"},
+    };
+    for (const Case& k : cases) {
+        cPalette cPal;
+        cPal.LoadFromFile(write("good.pal", "1 2 3\r\n"));
+        try {
+            cPal.LoadFromFile(k.sFile);
+            ADD_FAILURE() << k.sFile << " was accepted";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.Number(), k.lNumber) << k.sFile;
+            EXPECT_EQ(e.Source(), "tintorel.cPalette");
+            EXPECT_NE(std::string(e.what()).find(k.sWords), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(cPal.Count(), 0) << k.sFile;
+    }
+}
+
+TEST(Palette216ie, CubeThenFortyGrays) {
+    const fs::path p = fs::path(__FILE__).parent_path() / ".." / ".." / "data" / "216ie.pal";
+    cPalette cPal;
+    ASSERT_TRUE(cPal.LoadFromFile(p.string()));
+    ASSERT_EQ(cPal.Count(), 256);
+    std::int32_t i = 1;
+    for (std::int32_t r = 0; r <= 255; r += 51)
+        for (std::int32_t g = 0; g <= 255; g += 51)
+            for (std::int32_t b = 0; b <= 255; b += 51, ++i) {
+                EXPECT_EQ(cPal.ClosestIndex(r, g, b), i) << "each cube colour once, in order";
+                EXPECT_EQ(cPal.Red(i), r);
+                EXPECT_EQ(cPal.Blue(i), b);
+            }
+    for (; i <= 256; ++i) {
+        EXPECT_EQ(cPal.Red(i), cPal.Green(i)) << i;
+        EXPECT_EQ(cPal.Green(i), cPal.Blue(i)) << i;
+        EXPECT_NE(cPal.Red(i) % 51, 0) << "a gray the cube doesn't already hold";
+    }
+}
+
+TEST_F(PaletteFiles, ClosestIndexBySumOfChannelDifferences) {
+    struct Case {
+        std::initializer_list<cPalette::Entry> entries;
+        std::int32_t r, g, b, lExpected;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{{0, 0, 0}, {255, 255, 255}}, 100, 100, 100, 1, "nearer to black"},
+        {{{0, 0, 0}, {255, 255, 255}}, 200, 200, 200, 2, "nearer to white"},
+        {{{0, 0, 0}, {2, 0, 0}}, 1, 0, 0, 1, "a tie goes to the lower number"},
+        {{{9, 9, 9}, {5, 5, 5}, {5, 5, 5}}, 5, 5, 5, 2, "the first exact match"},
+        {{{0, 0, 0}}, 255, 255, 255, 1, "distance 765 still finds it"},
+        {{{10, 0, 0}, {0, 0, 9}}, 0, 0, 0, 2, "all three channels count"},
+        {{}, 1, 2, 3, 0, "an empty palette"},
+    };
+    for (const Case& k : cases) {
+        const cPalette cPal = paletteOf(k.entries, (m_dir / "p.pal").string());
+        EXPECT_EQ(cPal.ClosestIndex(k.r, k.g, k.b), k.lExpected) << k.why;
+    }
+}
+
+TEST_F(PaletteFiles, ChannelsOutsideTheEntriesReadZero) {
+    const cPalette cPal = paletteOf({{10, 20, 30}, {40, 50, 60}}, (m_dir / "p.pal").string());
+    EXPECT_EQ(cPal.Green(2), 50);
+    for (std::int32_t i : {0, -1, 3, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()}) {
+        EXPECT_EQ(cPal.Red(i), 0) << i;
+        EXPECT_EQ(cPal.Green(i), 0) << i;
+        EXPECT_EQ(cPal.Blue(i), 0) << i;
+    }
+}
+
+// Maps cFrom in place (with a work buffer) and checks that both buffers end the same.
+void applyPalette(cDIBSection& cFrom, const cPalette& cPal) {
+    cDIBSection cTo = test::makeNoisePicture(cFrom.Width(), cFrom.Height(), 9);
+    cImageProcessDIB cEngine;
+    cEngine.ApplyPalette(cFrom, cTo, cPal);
+    EXPECT_EQ(test::bytesOf(cFrom), test::bytesOf(cTo));
+}
+
+TEST_F(PaletteFiles, ColoursInThePaletteAreKept) {
+    const cPalette cPal = paletteOf({{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {90, 80, 70}}, (m_dir / "p.pal").string());
+    cDIBSection c;
+    c.Create(7, 5);
+    for (std::int32_t r = 0; r < 5; ++r)
+        for (std::int32_t x = 0; x < 7; ++x) {
+            const std::int32_t i = 1 + (x * 3 + r) % 5;
+            test::setPixel(c, x, r, std::uint8_t(cPal.Blue(i)), std::uint8_t(cPal.Green(i)), std::uint8_t(cPal.Red(i)));
+        }
+    const cDIBSection cBefore = test::copyOf(c);
+    applyPalette(c, cPal);
+    EXPECT_EQ(test::firstDifferences(c, cBefore), "");
+}
+
+TEST_F(PaletteFiles, OneEntryPaintsEverything) {
+    const cPalette cPal = paletteOf({{12, 34, 56}}, (m_dir / "p.pal").string());
+    cDIBSection c = test::makeNoisePicture(9, 4, 2);
+    applyPalette(c, cPal);
+    EXPECT_EQ(test::firstDifferences(c, test::makeUniformPicture(9, 4, 56, 34, 12)), "");
+}
+
+// Black and white, level 100, worked by hand: 7/16 to the right (never into the last
+// column), 4/16 to the row above only from columns strictly inside.
+TEST_F(PaletteFiles, DiffusionWorkedByHand) {
+    const cPalette cPal = paletteOf({{0, 0, 0}, {255, 255, 255}}, (m_dir / "p.pal").string());
+    cDIBSection c = test::makeUniformPicture(4, 2, 100, 100, 100);
+    applyPalette(c, cPal);
+    const char* aRows[] = {".#..", "..#."};
+    for (std::int32_t r = 0; r < 2; ++r)
+        for (std::int32_t x = 0; x < 4; ++x)
+            EXPECT_EQ(at(c, x, r, 1), aRows[r][x] == '#' ? 255 : 0) << x << ", " << r;
+}
+
+// A total error of 3 passes nothing on, 4 passes 7 x 4 / 16 = 1 to the right, which tips
+// the next pixel (red 15: a tie that goes to entry 1) over to entry 2.
+TEST_F(PaletteFiles, SmallErrorsStayPut) {
+    const cPalette cPal = paletteOf({{10, 10, 10}, {20, 10, 10}}, (m_dir / "p.pal").string());
+    for (auto [uFirstRed, uSecondRed] : {std::pair<std::uint8_t, std::uint8_t>{13, 10}, {14, 20}}) {
+        cDIBSection c = test::makeUniformPicture(3, 1, 10, 10, 10);
+        test::setPixel(c, 0, 0, 10, 10, uFirstRed);
+        test::setPixel(c, 1, 0, 10, 10, 15);
+        applyPalette(c, cPal);
+        EXPECT_EQ(at(c, 1, 0, 2), uSecondRed) << "first red " << int(uFirstRed);
+    }
+}
+
+TEST_F(PaletteFiles, EventsAndRefusals) {
+    const cPalette cPal = paletteOf({{0, 0, 0}}, (m_dir / "p.pal").string());
+    {
+        cDIBSection cFrom = test::makeNoisePicture(3, 2, 1), cTo = test::makeNoisePicture(3, 2, 2);
+        cImageProcessDIB cEngine;
+        test::EventRecorder cEvents;
+        cEngine.SetListener(&cEvents);
+        cEngine.ApplyPalette(cFrom, cTo, cPal);
+        EXPECT_EQ(cEvents.events, (std::vector<std::string>{"I6", "P0", "P3", "P6", "C"}));
+    }
+    const cPalette cEmpty;
+    struct Case {
+        std::int32_t lToWidth;
+        const cPalette& cPal;
+        std::int32_t lError;
+    };
+    const Case cases[] = {{3, cEmpty, engine_errors::kEmptyPalette}, {4, cPal, engine_errors::kSizeMismatch},
+                          {0, cPal, engine_errors::kNoPixels}};
+    for (const Case& k : cases) {
+        cDIBSection cFrom = test::makeNoisePicture(3, 2, 1), cTo;
+        if (k.lToWidth > 0) cTo = test::makeNoisePicture(k.lToWidth, 2, 2);
+        const std::vector<std::uint8_t> fromBefore = test::bytesOf(cFrom), toBefore = test::bytesOf(cTo);
+        cImageProcessDIB cEngine;
+        test::EventRecorder cEvents;
+        cEngine.SetListener(&cEvents);
+        try {
+            cEngine.ApplyPalette(cFrom, cTo, k.cPal);
+            ADD_FAILURE() << k.lError << " not raised";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.Number(), k.lError);
+            EXPECT_EQ(e.Source(), "tintorel.cImageProcess");
+        }
+        EXPECT_TRUE(cEvents.events.empty()) << "no progress bar is left showing";
+        EXPECT_EQ(test::bytesOf(cFrom), fromBefore);
+        EXPECT_EQ(test::bytesOf(cTo), toBefore);
+    }
+}
+
+}  // namespace
+}  // namespace tintorel
+
+namespace tintorel {
+namespace {
+
+// The search as written: entries in order, an exact match returns at once, otherwise the
+// first entry with the smallest distance.
+std::int32_t closestByScan(const cPalette& cPal, std::int32_t r, std::int32_t g, std::int32_t b) {
+    std::int32_t iBest = 0, lBest = 0;
+    for (std::int32_t i = 1; i <= cPal.Count(); ++i) {
+        if (cPal.Red(i) == r && cPal.Green(i) == g && cPal.Blue(i) == b) return i;
+        const std::int32_t d = std::abs(r - cPal.Red(i)) + std::abs(g - cPal.Green(i)) + std::abs(b - cPal.Blue(i));
+        if (iBest == 0 || d < lBest) {
+            iBest = i;
+            lBest = d;
+        }
+    }
+    return iBest;
+}
+
+TEST_F(PaletteFiles, ClosestIndexAgreesWithTheScanForAnyPalette) {
+    struct Case {
+        std::int32_t lEntries;
+        std::int32_t lDistinctLevels;   // channels drawn from this many levels: duplicates and ties
+        const char* why;
+    };
+    const Case cases[] = {{1, 256, "one entry"},         {7, 256, "a few"},
+                          {256, 256, "a full palette"}, {256, 4, "many duplicates and ties"},
+                          {300, 2, "the eight corners, over and over"}, {5000, 256, "larger than the grid takes"}};
+    std::uint64_t uState = 99;
+    auto next = [&uState] { return host::SplitMix64(++uState); };
+    for (const Case& k : cases) {
+        std::string sText;
+        for (std::int32_t i = 0; i < k.lEntries; ++i)
+            for (int c = 0; c < 3; ++c) {
+                const std::uint64_t uLevel = next() % std::uint64_t(k.lDistinctLevels);
+                sText.append(std::to_string(uLevel * 255 / std::uint64_t(std::max(1, k.lDistinctLevels - 1))));
+                sText.append(c < 2 ? " " : "\r\n");
+            }
+        cPalette cPal;
+        cPal.LoadFromFile(write("random.pal", sText));
+        ASSERT_EQ(cPal.Count(), k.lEntries);
+        for (std::int32_t q = 0; q < 4000000 / (k.lEntries + 200); ++q) {
+            const std::uint64_t u = next();
+            const std::int32_t r = std::int32_t(u & 255), g = std::int32_t((u >> 8) & 255), b = std::int32_t((u >> 16) & 255);
+            ASSERT_EQ(cPal.ClosestIndex(r, g, b), closestByScan(cPal, r, g, b)) << k.why << " at " << r << " " << g << " " << b;
+        }
+        for (std::int32_t v : {0, 15, 16, 127, 128, 240, 255})
+            ASSERT_EQ(cPal.ClosestIndex(v, 255 - v, v), closestByScan(cPal, v, 255 - v, v)) << k.why;
+        EXPECT_EQ(cPal.ClosestIndex(-5, 300, 0), closestByScan(cPal, -5, 300, 0)) << "outside 0..255";
+    }
+}
+
+}  // namespace
+}  // namespace tintorel

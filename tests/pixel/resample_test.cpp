@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "host/core/Error.h"
+#include "pixel/cDIBSection.h"
+#include "support/pictures.h"
+
+namespace tintorel {
+namespace {
+
+using test::at;
+
+TEST(Resample, SameSizeIsAByteForByteCopy) {
+    const cDIBSection cSource = test::makeNoisePicture(5, 3, 4);
+    const std::unique_ptr<cDIBSection> pCopy = cSource.Resample(3, 5);
+    ASSERT_NE(pCopy, nullptr);
+    EXPECT_NE(pCopy->DIBSectionBitsPtr(), cSource.DIBSectionBitsPtr());
+    EXPECT_EQ(test::bytesOf(*pCopy), test::bytesOf(cSource));
+}
+
+// Bottom-left 0, the other three 255: samples at 0, 0.25, 0.5 and 0.75 each way. Pixel (2, 2)
+// shows both roundings: 127.5 becomes 128 before the horizontal step, then 191.5 becomes 192.
+TEST(Resample, TwoByTwoToFourByFour) {
+    cDIBSection cSource = test::makeUniformPicture(2, 2, 255, 255, 255);
+    test::setPixel(cSource, 0, 0, 0, 0, 0);
+    const std::unique_ptr<cDIBSection> pDest = cSource.Resample(4, 4);
+    ASSERT_NE(pDest, nullptr);
+    const int aRows[4][4] = {{0, 64, 128, 191}, {64, 112, 160, 207}, {128, 160, 192, 223}, {191, 207, 223, 239}};
+    for (std::int32_t r = 0; r < 4; ++r)
+        for (std::int32_t x = 0; x < 4; ++x)
+            for (int c = 0; c < 3; ++c) EXPECT_EQ(at(*pDest, x, r, c), aRows[r][x]) << x << ", " << r << ", " << c;
+}
+
+// Column x of the source holds blue x and green x mod 2, memory row r holds red r. The
+// ratio 99 / 10 is held as the single 9.8999996; at x = 5 the position 49.499998 rounds to
+// the single 49.5, so the fraction is exactly 0.5 and green (1 - 0.5) rounds to the even 0.
+TEST(Resample, HundredToTenTakesItsNeighboursFromSinglePrecision) {
+    cDIBSection cSource;
+    ASSERT_TRUE(cSource.Create(100, 100));
+    for (std::int32_t r = 0; r < 100; ++r)
+        for (std::int32_t x = 0; x < 100; ++x)
+            test::setPixel(cSource, x, r, std::uint8_t(x), std::uint8_t(x % 2), std::uint8_t(r));
+    const std::unique_ptr<cDIBSection> pDest = cSource.Resample(10, 10);
+    ASSERT_NE(pDest, nullptr);
+    // Left neighbours 0, 9, 19, ..., 89 plus a fraction, rounded.
+    const int aLevels[10] = {0, 10, 20, 30, 40, 50, 59, 69, 79, 89};
+    const int aGreen[10] = {0, 0, 0, 0, 0, 0, 1, 1, 1, 1};
+    for (std::int32_t i = 0; i < 10; ++i) {
+        EXPECT_EQ(at(*pDest, i, 3, 0), aLevels[i]) << "column " << i;
+        EXPECT_EQ(at(*pDest, i, 3, 1), aGreen[i]) << "column " << i;
+        EXPECT_EQ(at(*pDest, 3, i, 2), aLevels[i]) << "row " << i;
+    }
+}
+
+// A source one pixel across has no neighbour beyond it; every destination pixel in that
+// direction takes the one column or row there is.
+TEST(Resample, OnePixelAcrossReadsNoNeighbour) {
+    struct Case {
+        std::int32_t sw, sh, dw, dh;
+        const char* why;
+    };
+    const Case cases[] = {{1, 1, 5, 3, "one pixel fills everything"},
+                          {4, 1, 10, 3, "one row gives identical rows"},
+                          {1, 4, 3, 10, "one column gives identical columns"}};
+    for (const Case& k : cases) {
+        const cDIBSection cSource = test::makeNoisePicture(k.sw, k.sh, 8);
+        const std::unique_ptr<cDIBSection> pDest = cSource.Resample(k.dh, k.dw);
+        ASSERT_NE(pDest, nullptr) << k.why;
+        for (std::int32_t r = 0; r < k.dh; ++r)
+            for (std::int32_t x = 0; x < k.dw; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    if (k.sh == 1) {
+                        EXPECT_EQ(at(*pDest, x, r, c), at(*pDest, x, 0, c)) << k.why;
+                    }
+                    if (k.sw == 1) {
+                        EXPECT_EQ(at(*pDest, x, r, c), at(*pDest, 0, r, c)) << k.why;
+                    }
+                }
+        EXPECT_EQ(at(*pDest, 0, 0, 0), at(cSource, 0, 0, 0)) << "the bottom-left pixel is the source's";
+        if (k.sw == 1 && k.sh == 1) {
+            for (int c = 0; c < 3; ++c) EXPECT_EQ(at(*pDest, 4, 2, c), at(cSource, 0, 0, c));
+        }
+    }
+}
+
+// 4 pixels across resampled to 20554972: the single-precision ratio 3 / 20554972 rounds up
+// far enough that the last sample lies exactly on the last source pixel, whose neighbour
+// would be outside the source.
+TEST(Resample, HugeDestinationsKeepTheNeighbourInside) {
+    constexpr std::int32_t kLong = 20554972;
+    struct Case {
+        std::int32_t sw, sh, dw, dh;
+    };
+    for (const Case& k : {Case{4, 1, kLong, 1}, Case{1, 4, 1, kLong}}) {
+        cDIBSection cSource;
+        ASSERT_TRUE(cSource.Create(k.sw, k.sh));
+        for (std::int32_t i = 0; i < 4; ++i) {
+            const std::uint8_t v = std::uint8_t(10 + 60 * i);
+            test::setPixel(cSource, k.sw == 1 ? 0 : i, k.sw == 1 ? i : 0, v, v, v);
+        }
+        const std::unique_ptr<cDIBSection> pDest = cSource.Resample(k.dh, k.dw);
+        ASSERT_NE(pDest, nullptr);
+        EXPECT_EQ(at(*pDest, k.dw - 1, k.dh - 1, 0), 190) << "the last source pixel, at full weight";
+    }
+}
+
+TEST(Resample, SizesThatCannotBeMadeGiveNoBufferAndKeepTheSource) {
+    const cDIBSection cSource = test::makeNoisePicture(6, 4, 2);
+    const std::vector<std::uint8_t> before = test::bytesOf(cSource);
+    const std::array<std::pair<std::int32_t, std::int32_t>, 5> sizes{
+        {{0, 5}, {5, 0}, {-3, 5}, {5, -3}, {40000, 40000}}};
+    for (auto [lHeight, lWidth] : sizes) {
+        EXPECT_EQ(cSource.Resample(lHeight, lWidth), nullptr) << lWidth << " x " << lHeight;
+        EXPECT_EQ(test::bytesOf(cSource), before);
+    }
+}
+
+TEST(Resample, SourceWithoutPixelsIsRefused) {
+    cDIBSection cSource;
+    cSource.Create(0, 4);
+    try {
+        (void)cSource.Resample(4, 4);
+        ADD_FAILURE() << "resampled a buffer without pixels";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.Number(), HResult(0x8004051Bu));
+        EXPECT_EQ(e.Source(), "tintorel.cDIBSection");
+    }
+}
+
+}  // namespace
+}  // namespace tintorel
