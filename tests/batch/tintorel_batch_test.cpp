@@ -58,6 +58,55 @@ TEST_F(BatchTest, FiltersMatchTheEngineInProcess) {
     }
 }
 
+TEST_F(BatchTest, ColourOperationsMatchTheEngineInProcess) {
+    struct Case {
+        std::string sArg, sWord;
+        OpArgs args;
+    };
+    OpArgs hue;
+    hue.fHue = 2.5f;
+    OpArgs negativeHue;
+    negativeHue.fHue = -0.75f;
+    OpArgs palette;
+    palette.sPaletteFile = TINTOREL_PALETTE_FILE;
+    OpArgs smaller;
+    smaller.size = {7, 30};
+    OpArgs same;
+    same.size = {23, 11};
+    const Case cases[] = {
+        {"darken", "darken", {}},
+        {"lighten", "lighten", {}},
+        {"grayscale", "grayscale", {}},
+        {"bw", "bw", {}},
+        {"colourise=2.5", "colourise", hue},
+        {"colourise=-.75", "colourise", negativeHue},
+        {std::string("palette=") + TINTOREL_PALETTE_FILE, "palette", palette},
+        {"resample=7x30", "resample", smaller},
+        {"resample=23x11", "resample", same},
+    };
+    for (const Case& c : cases) {
+        const auto r = runBatch({m_folder / "in.bmp", m_folder / "out.bmp", c.sArg});
+        ASSERT_EQ(r.iExitCode, 0) << c.sArg << ": " << r.sErr;
+        EXPECT_EQ(test::readFile(m_folder / "out.bmp"), bitmapBytes(runInProcess(m_cInput, {{c.sWord, c.args}}))) << c.sArg;
+    }
+}
+
+TEST_F(BatchTest, SeedRepeatsNoiseAtEveryThreadCount) {
+    std::string sFirst;
+    for (const char* sThreads : {"1", "3", "7"}) {
+        const auto r = runBatch({"--threads", sThreads, "--seed", "1234", m_folder / "in.bmp", m_folder / "out.bmp",
+                                 "noise=40", "noise=20,random"});
+        ASSERT_EQ(r.iExitCode, 0) << r.sErr;
+        const std::string sOut = test::readFile(m_folder / "out.bmp");
+        if (sFirst.empty()) sFirst = sOut;
+        EXPECT_EQ(sOut, sFirst) << sThreads << " threads";
+    }
+    EXPECT_NE(sFirst, bitmapBytes(m_cInput)) << "the noise changed the picture";
+    const auto other = runBatch({"--seed", "1235", m_folder / "in.bmp", m_folder / "out.bmp", "noise=40", "noise=20,random"});
+    ASSERT_EQ(other.iExitCode, 0);
+    EXPECT_NE(test::readFile(m_folder / "out.bmp"), sFirst) << "another seed, other noise";
+}
+
 TEST_F(BatchTest, ChainsAndThreadCountsGiveTheSameBytes) {
     const std::string sExpected = bitmapBytes(runInProcess(m_cInput, {{"soften", {}}, {"sharpen", {}}, {"median", {}}}));
     for (const char* sThreads : {"1", "2", "7"}) {
@@ -196,6 +245,10 @@ TEST_F(BatchTest, FailuresLeaveOutputAsItWas) {
         {{in, out, "soften", "add=" + (m_folder / "broken.bmp") + ",1,0,1,0"}, 1, "broken.bmp"},
         {{in, out, "soften", "resample=0x5"}, 1, "resample=0x5"},
         {{in, out, "soften", "palette=" + (m_folder / "none.pal")}, 1, "none.pal"},
+        {{in, out, "palette=" + (m_folder / "bad-kernel.txt")}, 1, "bad-kernel.txt"},
+        {{in, out, "resample=100000x100000"}, 1, "resample=100000x100000"},
+        {{in, out, "colourise=1e3"}, 2, "hue"},
+        {{in, out, "noise=2147483648"}, 2, "PERCENT"},
         {{in, m_folder / "no-such-folder/out.bmp", "soften"}, 1, "no-such-folder"},
         {{in, m_folder.path().string(), "soften"}, 1, "cannot write"},
     };
