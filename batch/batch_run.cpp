@@ -12,6 +12,7 @@
 #include "host/core/clock.h"
 #include "host/core/random.h"
 #include "pixel/bmp_file.h"
+#include "pixel/picture_file.h"
 
 namespace tintorel::batch {
 namespace {
@@ -73,8 +74,7 @@ private:
 // Opens a picture file into a buffer pair, as a document does.
 void openPicture(const std::string& sFileName, cDIBSection& cPicture, cDIBSection& cWork) {
     try {
-        const host::Picture picture = host::LoadPicture(sFileName);
-        cPicture.CreateFromPicture(picture);
+        OpenPictureFile(sFileName, cPicture);
     } catch (const Error& e) {
         throw Error(e.Number(), e.Source(), "cannot read '" + sFileName + "': " + e.what());
     }
