@@ -4,70 +4,150 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/vector_target.h"
+
 namespace tintorel::detail {
 namespace {
+
+// ---- The reference: the plain loop, column by column, exact 64-bit sums, integer division.
+
+void convolveScalar(const PixelPlane& cSrc, const PixelPlane& cDst, const KernelView& k, std::int32_t x0,
+                    std::int32_t x1) {
+    const std::int32_t n = k.lHalf, lSide = 2 * n + 1;
+    const std::int64_t lDivisor = k.lWeight != 0 ? k.lWeight : 1;
+    for (std::int32_t x = x0; x < x1; ++x)
+        for (std::int32_t r = n; r < cSrc.lHeight - n; ++r)
+            for (int c = 0; c < 3; ++c) {
+                std::int64_t lSum = 0;
+                for (std::int32_t iX = -n; iX <= n; ++iX)
+                    for (std::int32_t iY = -n; iY <= n; ++iY)
+                        lSum += std::int64_t{k.pValues[(iY + n) * lSide + iX + n]} *
+                                cSrc.pBits[std::ptrdiff_t(r + iY) * cSrc.lStride + std::ptrdiff_t(x + iX) * 3 + c];
+                cDst.pBits[std::ptrdiff_t(r) * cDst.lStride + std::ptrdiff_t(x) * 3 + c] =
+                    static_cast<std::uint8_t>(std::clamp<std::int64_t>(lSum / lDivisor, 0, 255));
+            }
+}
+
+// ---- The fast path. Each row of a strip is summed tap by tap over all its bytes at once (a
+// channel byte's neighbours lie 3 bytes apart), in vector lanes, then divided.
 
 struct Tap {
     std::ptrdiff_t lOffset;   // bytes from the pixel being computed
     std::int32_t lValue;
 };
 
-// clamp(sum / divisor truncated toward zero, 0, 255), exactly, through one double division,
-// which vectorises where integer division doesn't. Sums stay below 2^47 and divisors below
-// 2^31 in magnitude, so both convert to double exactly. Where the true quotient Q lies in
-// (-1, 256), the division's rounding error (at most 256 x 2^-53) is far smaller than Q's
-// distance to the next integer when Q is not one (at least 1 / |divisor| > 2^-31), so the
-// truncation is the integer one; beyond that range rounding is monotone, so the clamp gives
-// 0 or 255 as it would for the exact quotient.
-template <class Acc>
-inline std::uint8_t quotientByte(Acc lSum, double fDivisor) {
-    const double fQuotient = std::clamp(static_cast<double>(lSum) / fDivisor, 0.0, 255.0);
-    return static_cast<std::uint8_t>(static_cast<std::int32_t>(fQuotient));
-}
+// How wide the sums must be, from the kernel's bounds: 16-bit lanes when no sum can pass
+// 32767 in magnitude, 32-bit below 2^31, 64-bit otherwise (a 9 x 9 user kernel with large
+// values passes 2^31 long before the clamp, and a wrapped sum would turn white into black).
+enum class Lanes { I16, I32, I64 };
 
-// Acc is the accumulator: 32-bit when the kernel's bounds show that no sum can leave that
-// range, 64-bit otherwise (a 9 x 9 user kernel with large values passes 2^31 long before the
-// clamp, and a wrapped sum would turn white into black). Each row of the strip is summed tap
-// by tap over all its bytes at once (a channel byte's neighbours lie 3 bytes apart), which
-// the compiler turns into vector code; the sums are exact, so their order doesn't matter.
+// How the sums become bytes: clamp(sum / divisor truncated toward zero, 0, 255).
+//  Single: for |divisor| <= 2^16. The sum, turned to the divisor's sign, is first clamped to
+//    0 .. 256 |divisor| - 1, which changes no result; that value (below 2^24) and the divisor
+//    are exact in single precision, the quotient Q lies below 256, so the division's error
+//    (under 256 x 2^-24 = 2^-16) is smaller than Q's distance to the next integer when Q is
+//    not one (at least 1 / |divisor| >= 2^-16): truncating it gives the integer quotient.
+//  Double: any divisor. Sums below 2^47 and divisors below 2^31 convert exactly; where Q lies
+//    in (-1, 256) the error (at most 256 x 2^-53) is far below 1 / |divisor| > 2^-31, and
+//    beyond that range rounding is monotone, so the clamp gives 0 or 255 as it would exactly.
+enum class Division { Single, Double };
+
+struct Job {
+    PixelPlane cSrc, cDst;
+    const std::vector<Tap>* pTaps;
+    std::int32_t lHalf, x0, x1;
+    Lanes eLanes;
+    Division eDivision;
+    std::int32_t lSign;       // the divisor's sign
+    float fMagnitude;         // |divisor|, for Single
+    std::int32_t lLimit;      // 256 |divisor| - 1, for Single
+    double dDivisor;          // the divisor, for Double
+};
+
 template <class Acc>
-void convolve(const PixelPlane& cSrc, const PixelPlane& cDst, const std::vector<Tap>& taps,
-              std::int32_t lWeight, std::int32_t lHalf, std::int32_t x0, std::int32_t x1) {
-    const double fDivisor = lWeight != 0 ? lWeight : 1;
-    const std::ptrdiff_t lBytes = std::ptrdiff_t(x1 - x0) * 3;
-    std::vector<Acc> sums(static_cast<std::size_t>(lBytes));
-    Acc* acc = sums.data();
-    for (std::int32_t r = lHalf; r < cSrc.lHeight - lHalf; ++r) {
-        const std::uint8_t* p = cSrc.pBits + std::ptrdiff_t(r) * cSrc.lStride + std::ptrdiff_t(x0) * 3;
-        std::fill(sums.begin(), sums.end(), Acc{0});
-        for (const Tap& t : taps) {
-            const std::uint8_t* q = p + t.lOffset;
-            const Acc lValue = t.lValue;
-            for (std::ptrdiff_t i = 0; i < lBytes; ++i) acc[i] += lValue * q[i];
-        }
-        std::uint8_t* d = cDst.pBits + std::ptrdiff_t(r) * cDst.lStride + std::ptrdiff_t(x0) * 3;
-        for (std::ptrdiff_t i = 0; i < lBytes; ++i) d[i] = quotientByte(acc[i], fDivisor);
+TINTOREL_ALWAYS_INLINE void sumRow(const Job& j, const std::uint8_t* p, Acc* acc, std::ptrdiff_t lBytes) {
+    std::fill(acc, acc + lBytes, Acc{0});
+    for (const Tap& t : *j.pTaps) {
+        const std::uint8_t* q = p + t.lOffset;
+        const Acc lValue = static_cast<Acc>(t.lValue);
+        for (std::ptrdiff_t i = 0; i < lBytes; ++i) acc[i] = static_cast<Acc>(acc[i] + lValue * q[i]);
     }
 }
+
+template <class Acc>
+TINTOREL_ALWAYS_INLINE void divideRow(const Job& j, const Acc* acc, std::uint8_t* d, std::ptrdiff_t lBytes) {
+    if (j.eDivision == Division::Single) {
+        const std::int32_t lSign = j.lSign, lLimit = j.lLimit;
+        const float fMagnitude = j.fMagnitude;
+        for (std::ptrdiff_t i = 0; i < lBytes; ++i) {
+            const std::int32_t lTurned = std::clamp(static_cast<std::int32_t>(acc[i]) * lSign, 0, lLimit);
+            d[i] = static_cast<std::uint8_t>(static_cast<std::int32_t>(static_cast<float>(lTurned) / fMagnitude));
+        }
+    } else {
+        const double dDivisor = j.dDivisor;
+        for (std::ptrdiff_t i = 0; i < lBytes; ++i) {
+            const double dQuotient = std::clamp(static_cast<double>(acc[i]) / dDivisor, 0.0, 255.0);
+            d[i] = static_cast<std::uint8_t>(static_cast<std::int32_t>(dQuotient));
+        }
+    }
+}
+
+template <class Acc>
+TINTOREL_ALWAYS_INLINE void convolveRows(const Job& j) {
+    const std::ptrdiff_t lBytes = std::ptrdiff_t(j.x1 - j.x0) * 3;
+    std::vector<Acc> sums(static_cast<std::size_t>(lBytes));
+    for (std::int32_t r = j.lHalf; r < j.cSrc.lHeight - j.lHalf; ++r) {
+        const std::uint8_t* p = j.cSrc.pBits + std::ptrdiff_t(r) * j.cSrc.lStride + std::ptrdiff_t(j.x0) * 3;
+        std::uint8_t* d = j.cDst.pBits + std::ptrdiff_t(r) * j.cDst.lStride + std::ptrdiff_t(j.x0) * 3;
+        sumRow(j, p, sums.data(), lBytes);
+        divideRow(j, sums.data(), d, lBytes);
+    }
+}
+
+TINTOREL_ALWAYS_INLINE void convolveFast(const Job& j) {
+    switch (j.eLanes) {
+        case Lanes::I16: convolveRows<std::int16_t>(j); break;
+        case Lanes::I32: convolveRows<std::int32_t>(j); break;
+        case Lanes::I64: convolveRows<std::int64_t>(j); break;
+    }
+}
+
+void convolveBaseline(const Job& j) { convolveFast(j); }
+TINTOREL_TARGET_SSE4 void convolveSSE4(const Job& j) { convolveFast(j); }
+TINTOREL_TARGET_AVX2 void convolveAVX2(const Job& j) { convolveFast(j); }
+TINTOREL_TARGET_AVX512 void convolveAVX512(const Job& j) { convolveFast(j); }
 
 }  // namespace
 
 void convolveColumns(const PixelPlane& cSrc, const PixelPlane& cDst, const KernelView& cKernel,
                      std::int32_t x0, std::int32_t x1) {
-    const std::int32_t lSide = 2 * cKernel.lHalf + 1;
+    const VectorTarget eTarget = ActiveVectorTarget();
+    if (eTarget == VectorTarget::Scalar) return convolveScalar(cSrc, cDst, cKernel, x0, x1);
+
+    const std::int32_t n = cKernel.lHalf, lSide = 2 * n + 1;
     std::vector<Tap> taps;
-    std::int64_t lBound = 0;   // largest possible |sum| of one channel
-    for (std::int32_t iY = -cKernel.lHalf; iY <= cKernel.lHalf; ++iY)
-        for (std::int32_t iX = -cKernel.lHalf; iX <= cKernel.lHalf; ++iX) {
-            const std::int32_t lValue = cKernel.pValues[(iY + cKernel.lHalf) * lSide + iX + cKernel.lHalf];
+    std::int64_t lBound = 0;   // the largest |sum| one channel can reach
+    for (std::int32_t iY = -n; iY <= n; ++iY)
+        for (std::int32_t iX = -n; iX <= n; ++iX) {
+            const std::int32_t lValue = cKernel.pValues[(iY + n) * lSide + iX + n];
             if (lValue == 0) continue;
             taps.push_back({std::ptrdiff_t(iY) * cSrc.lStride + std::ptrdiff_t(iX) * 3, lValue});
             lBound += std::llabs(std::int64_t{lValue}) * 255;
         }
-    if (lBound <= INT32_MAX)
-        convolve<std::int32_t>(cSrc, cDst, taps, cKernel.lWeight, cKernel.lHalf, x0, x1);
-    else
-        convolve<std::int64_t>(cSrc, cDst, taps, cKernel.lWeight, cKernel.lHalf, x0, x1);
+    const std::int64_t lDivisor = cKernel.lWeight != 0 ? cKernel.lWeight : 1;
+    const std::int64_t lMagnitude = std::llabs(lDivisor);
+    Job j{cSrc, cDst, &taps, n, x0, x1,
+          lBound <= 32767 ? Lanes::I16 : (lBound <= INT32_MAX ? Lanes::I32 : Lanes::I64),
+          (lMagnitude <= 65536 && lBound <= INT32_MAX) ? Division::Single : Division::Double,
+          lDivisor < 0 ? -1 : 1, static_cast<float>(lMagnitude),
+          static_cast<std::int32_t>(std::min<std::int64_t>(256 * lMagnitude - 1, INT32_MAX)),
+          static_cast<double>(lDivisor)};
+    switch (eTarget) {
+        case VectorTarget::AVX512: convolveAVX512(j); break;
+        case VectorTarget::AVX2: convolveAVX2(j); break;
+        case VectorTarget::SSE4: convolveSSE4(j); break;
+        default: convolveBaseline(j); break;
+    }
 }
 
 }  // namespace tintorel::detail

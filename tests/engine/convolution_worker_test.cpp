@@ -3,6 +3,7 @@
 #include <random>
 
 #include "engine/cImageProcessDIB.h"
+#include "engine/vector_target.h"
 #include "support/pictures.h"
 #include "support/reference.h"
 
@@ -80,8 +81,73 @@ TEST(Convolution, BordersKeepTheirValues) {
             }
 }
 
-// The engine against the plain reference loop: random kernels of every size, including
-// kernels whose sums need 64 bits, weight 0 and negative weights, on awkward sizes.
+// Random kernels of every kind the engine treats differently: sums in 16, 32 or 64 bits,
+// weight 0, negative weights, weights too large for the single-precision quotient.
+struct RandomKernel {
+    std::vector<std::int32_t> values;   // (iY + n) * size + (iX + n)
+    std::int32_t lWeight;
+};
+constexpr int kKernelKinds = 6;
+
+RandomKernel makeRandomKernel(std::int32_t lSize, int iKind, std::mt19937& rng) {
+    RandomKernel k{std::vector<std::int32_t>(std::size_t(lSize) * lSize), 0};
+    auto fill = [&](std::int32_t lLow, std::int32_t lHigh) {
+        for (auto& v : k.values) v = std::uniform_int_distribution<std::int32_t>(lLow, lHigh)(rng);
+    };
+    auto between = [&](std::int32_t lLow, std::int32_t lHigh) {
+        return std::uniform_int_distribution<std::int32_t>(lLow, lHigh)(rng);
+    };
+    switch (iKind) {
+        case 0:   // small values, their own sum as weight
+            fill(-3, 9);
+            for (auto v : k.values) k.lWeight += v;
+            break;
+        case 1: fill(INT32_MIN, INT32_MAX); k.lWeight = between(1, INT32_MAX); break;   // far beyond 32 bits
+        case 2: fill(-2, 2); k.lWeight = 0; break;                                      // the sum as it is
+        case 3: fill(-50, 10); k.lWeight = -between(1, 400); break;                     // negative weight
+        case 4: fill(-3000, 9000); k.lWeight = between(65537, 900000) * (lSize == 5 ? -1 : 1); break;
+        default: fill(-200, 200); k.lWeight = between(1, 7) * (lSize == 7 ? -1 : 1); break;   // quotients past 255
+    }
+    return k;
+}
+
+cImageProcessDIB engineWith(std::int32_t lSize, const RandomKernel& k) {
+    cImageProcessDIB cEngine;
+    cEngine.SetFilterType(13);
+    cEngine.SetFilterWeight(k.lWeight);
+    cEngine.SetFilterArraySize(lSize);
+    const std::int32_t n = lSize / 2;
+    for (int iY = -n; iY <= n; ++iY)
+        for (int iX = -n; iX <= n; ++iX) cEngine.SetFilterValue(iX, iY, k.values[std::size_t((iY + n) * lSize + iX + n)]);
+    return cEngine;
+}
+
+struct Run {
+    int iThreads;
+    std::int32_t lStrip;
+};
+
+// Every vector target and thread count against the plain reference loop, byte for byte.
+void expectAllPathsMatch(std::int32_t lSize, int iKind, const RandomKernel& k, std::int32_t w, std::int32_t h,
+                         std::initializer_list<Run> runs) {
+    cImageProcessDIB cEngine = engineWith(lSize, k);
+    const cDIBSection cSource = test::makeNoisePicture(w, h, std::uint32_t(lSize * 100 + iKind));
+    const cDIBSection expected = test::referenceKernel(cSource, lSize, k.values, k.lWeight);
+    for (const Run& run : runs)
+        for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
+            cDIBSection c = test::copyOf(cSource);
+            cDIBSection cWork = test::makeNoisePicture(w, h, 77);   // noise: must not matter
+            cEngine.SetStripWidth(run.lStrip);
+            cEngine.SetThreadCount(run.iThreads);
+            detail::SetVectorTarget(eTarget);
+            cEngine.ProcessImage(c, cWork);
+            detail::SetVectorTarget(detail::BestVectorTarget());
+            EXPECT_EQ(test::firstDifferences(c, expected), "")
+                << "size " << lSize << " kind " << iKind << " on " << w << "x" << h << " strip " << run.lStrip << ", "
+                << run.iThreads << " threads, " << detail::VectorTargetName(eTarget);
+        }
+}
+
 TEST(Convolution, MatchesTheReferenceOnRandomKernels) {
     struct Size {
         std::int32_t w, h;
@@ -89,49 +155,17 @@ TEST(Convolution, MatchesTheReferenceOnRandomKernels) {
     const Size sizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {5, 3}, {13, 7}, {10, 10}, {31, 17}};
     std::mt19937 rng(12345);
     for (std::int32_t lSize : {3, 5, 7, 9})
-        for (int iKind = 0; iKind < 4; ++iKind) {
-            std::vector<std::int32_t> values(std::size_t(lSize) * lSize);
-            std::int32_t lWeight;
-            switch (iKind) {
-                case 0:   // small values, their own sum as weight
-                    for (auto& v : values) v = std::uniform_int_distribution<std::int32_t>(-3, 9)(rng);
-                    lWeight = 0;
-                    for (auto v : values) lWeight += v;
-                    break;
-                case 1:   // sums far beyond 32 bits
-                    for (auto& v : values) v = std::uniform_int_distribution<std::int32_t>(INT32_MIN, INT32_MAX)(rng);
-                    lWeight = std::uniform_int_distribution<std::int32_t>(1, INT32_MAX)(rng);
-                    break;
-                case 2:   // weight 0: the sum as it is
-                    for (auto& v : values) v = std::uniform_int_distribution<std::int32_t>(-2, 2)(rng);
-                    lWeight = 0;
-                    break;
-                default:   // negative weight
-                    for (auto& v : values) v = std::uniform_int_distribution<std::int32_t>(-50, 10)(rng);
-                    lWeight = -std::uniform_int_distribution<std::int32_t>(1, 400)(rng);
-                    break;
-            }
-            cImageProcessDIB cEngine;
-            cEngine.SetFilterType(13);
-            cEngine.SetFilterWeight(lWeight);
-            cEngine.SetFilterArraySize(lSize);
-            const std::int32_t n = lSize / 2;
-            for (int iY = -n; iY <= n; ++iY)
-                for (int iX = -n; iX <= n; ++iX)
-                    cEngine.SetFilterValue(iX, iY, values[std::size_t((iY + n) * lSize + iX + n)]);
-            for (const Size& s : sizes)
-                for (auto [iThreads, lStrip] : {std::pair{1, 0}, {1, 3}, {2, 1}, {7, 2}, {7, 0}}) {
-                    cDIBSection c = test::makeNoisePicture(s.w, s.h, std::uint32_t(lSize * 100 + iKind));
-                    cDIBSection cWork = test::makeNoisePicture(s.w, s.h, 77);   // noise: must not matter
-                    const cDIBSection expected = test::referenceKernel(c, lSize, values, lWeight);
-                    cEngine.SetStripWidth(lStrip);
-                    cEngine.SetThreadCount(iThreads);
-                    cEngine.ProcessImage(c, cWork);
-                    EXPECT_EQ(test::firstDifferences(c, expected), "") << "size " << lSize << " kind " << iKind << " on "
-                                                                       << s.w << "x" << s.h << " strip " << lStrip
-                                                                       << ", " << iThreads << " threads";
-                }
+        for (int iKind = 0; iKind < kKernelKinds; ++iKind) {
+            const RandomKernel k = makeRandomKernel(lSize, iKind, rng);
+            for (const Size& s : sizes) expectAllPathsMatch(lSize, iKind, k, s.w, s.h, {{1, 0}, {1, 3}, {2, 1}, {7, 2}, {7, 0}});
         }
+}
+
+TEST(Convolution, MatchesTheReferenceOnAFewHundredPixels) {
+    std::mt19937 rng(777);
+    for (std::int32_t lSize : {3, 9})
+        for (int iKind = 0; iKind < kKernelKinds; ++iKind)
+            expectAllPathsMatch(lSize, iKind, makeRandomKernel(lSize, iKind, rng), 301, 203, {{1, 0}, {7, 5}});
 }
 
 TEST(Convolution, LargeKernelSumsClampInsteadOfWrapping) {
