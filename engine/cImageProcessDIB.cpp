@@ -155,8 +155,10 @@ bool cImageProcessDIB::ApplyKernel(const cDIBSection& cFrom, cDIBSection& cTo) {
     const detail::KernelView cKernel{n, m_aKernel.data(), m_lWeight};
     const detail::PixelPlane cSrc = planeOf(cFrom), cDst = planeOf(cTo);
     detail::RunColumnStrips(
-        n, lWidth - n, m_lStripWidth, m_iThreads,
-        [&](std::int32_t x0, std::int32_t x1) { detail::convolveColumns(cSrc, cDst, cKernel, x0, x1); },
+        n, lWidth - n, m_lStripWidth, cFrom.Height(), m_iThreads,
+        [&](std::int32_t x0, std::int32_t x1, std::int32_t r0, std::int32_t r1) {
+            detail::convolveColumns(cSrc, cDst, cKernel, x0, x1, r0, r1);
+        },
         [&](std::int32_t x) { RaiseProgress(3 * x); });
     RaiseComplete(host::ElapsedMs(lStart));
     return true;
@@ -170,8 +172,10 @@ bool cImageProcessDIB::RankFilter(const cDIBSection& cFrom, cDIBSection& cTo) {
         m_eType == 10 ? detail::Rank::Minimum : (m_eType == 11 ? detail::Rank::Maximum : detail::Rank::Median);
     const detail::PixelPlane cSrc = planeOf(cFrom), cDst = planeOf(cTo);
     detail::RunColumnStrips(
-        1, lWidth - 1, m_lStripWidth, m_iThreads,
-        [&](std::int32_t x0, std::int32_t x1) { detail::rankColumns(cSrc, cDst, eRank, x0, x1); },
+        1, lWidth - 1, m_lStripWidth, cFrom.Height(), m_iThreads,
+        [&](std::int32_t x0, std::int32_t x1, std::int32_t r0, std::int32_t r1) {
+            detail::rankColumns(cSrc, cDst, eRank, x0, x1, r0, r1);
+        },
         [&](std::int32_t x) { RaiseProgress(3 * x); });
     RaiseComplete(host::ElapsedMs(lStart));
     return true;

@@ -13,39 +13,55 @@
 namespace tintorel::detail {
 namespace {
 
-// Wide enough that per-strip overhead is negligible (and a strip's rows stay in the cache),
-// narrow enough that a large picture has many more strips than threads and progress moves.
-constexpr std::int32_t kDefaultStripWidth = 64;
+// Strips wide enough that each row of a strip is a long run of memory (short runs cost a
+// loop's start-up on every row and a fresh cache miss on every row); pictures are split into
+// row bands as well, so that even a few strips give every thread work.
+constexpr std::int32_t kDefaultStripWidth = 512;
+constexpr std::int32_t kBandRows = 128;
 
-// The state one multi-threaded run shares with its workers. Workers claim strips in order;
-// the caller waits for strip i to be done before raising its columns' events.
+struct Geometry {
+    std::int32_t lFirst, lEnd, lWidth, lRows, lBandRows, lStrips, lBands;
+
+    std::int32_t StripStart(std::int32_t i) const { return lFirst + i * lWidth; }
+    std::int32_t StripEnd(std::int32_t i) const {
+        return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{StripStart(i)} + lWidth, lEnd));
+    }
+    // Runs piece u: strip u / lBands, band u % lBands.
+    void Compute(const TileWork& work, std::int64_t u) const {
+        const std::int32_t i = static_cast<std::int32_t>(u / lBands), b = static_cast<std::int32_t>(u % lBands);
+        const std::int32_t r0 = b * lBandRows;
+        const std::int32_t r1 = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{r0} + lBandRows, lRows));
+        work(StripStart(i), StripEnd(i), r0, r1);
+    }
+};
+
+// The state one multi-threaded run shares with its workers. Workers claim pieces in order;
+// the caller waits for all of strip i's pieces before raising its columns' events.
 struct StripRun {
-    std::int32_t lFirst, lEnd, lWidth, lStrips;
-    const std::function<void(std::int32_t, std::int32_t)>* pCompute;
-    std::atomic<std::int32_t> lNext{0};
+    Geometry g;
+    const TileWork* pWork;
+    std::atomic<std::int64_t> lNext{0};
     std::atomic<bool> bStop{false};
     std::mutex mutex;
     std::condition_variable changed;
-    std::vector<char> done;   // guarded by mutex
-    int iActiveWorkers = 0;   // guarded by mutex
+    std::vector<std::int32_t> bandsDone;   // per strip; guarded by mutex
+    int iActiveWorkers = 0;                // guarded by mutex
     std::exception_ptr pError;
 
     void Work() {
+        const std::int64_t lPieces = std::int64_t{g.lStrips} * g.lBands;
         for (;;) {
-            const std::int32_t i = lNext.fetch_add(1);
-            if (i >= lStrips || bStop.load()) break;
-            const std::int32_t x0 = lFirst + i * lWidth;
-            const std::int32_t x1 = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{x0} + lWidth, lEnd));
+            const std::int64_t u = lNext.fetch_add(1);
+            if (u >= lPieces || bStop.load()) break;
             try {
-                (*pCompute)(x0, x1);
+                g.Compute(*pWork, u);
             } catch (...) {
                 std::lock_guard lock(mutex);
                 if (!pError) pError = std::current_exception();
                 bStop = true;
             }
             std::lock_guard lock(mutex);
-            done[static_cast<std::size_t>(i)] = 1;
-            changed.notify_all();
+            if (++bandsDone[static_cast<std::size_t>(u / g.lBands)] == g.lBands) changed.notify_all();
         }
         std::lock_guard lock(mutex);
         --iActiveWorkers;
@@ -55,35 +71,35 @@ struct StripRun {
 
 }  // namespace
 
-void RunColumnStrips(std::int32_t lFirst, std::int32_t lEnd, std::int32_t lStripWidth, int iThreads,
-                     const std::function<void(std::int32_t, std::int32_t)>& computeStrip,
-                     const std::function<void(std::int32_t)>& onColumnDone) {
+void RunColumnStrips(std::int32_t lFirst, std::int32_t lEnd, std::int32_t lStripWidth, std::int32_t lRows,
+                     int iThreads, const TileWork& computeTile, const std::function<void(std::int32_t)>& onColumnDone) {
     if (lFirst >= lEnd) return;
-    const std::int32_t lWidth = lStripWidth > 0 ? lStripWidth : kDefaultStripWidth;
-    const std::int64_t lStrips64 = (std::int64_t{lEnd} - lFirst + lWidth - 1) / lWidth;
-    const std::int32_t lStrips = static_cast<std::int32_t>(lStrips64);
+    Geometry g{};
+    g.lFirst = lFirst;
+    g.lEnd = lEnd;
+    g.lWidth = lStripWidth > 0 ? lStripWidth : kDefaultStripWidth;
+    g.lRows = std::max<std::int32_t>(lRows, 0);
+    g.lBandRows = kBandRows;
+    g.lStrips = static_cast<std::int32_t>((std::int64_t{lEnd} - lFirst + g.lWidth - 1) / g.lWidth);
+    g.lBands = std::max<std::int32_t>(1, static_cast<std::int32_t>((std::int64_t{g.lRows} + kBandRows - 1) / kBandRows));
+    const std::int64_t lPieces = std::int64_t{g.lStrips} * g.lBands;
     ThreadPool& pool = ThreadPool::Shared();
     const unsigned uWanted = iThreads <= 0 ? pool.Size() : static_cast<unsigned>(iThreads);
-    const unsigned uWorkers = static_cast<unsigned>(std::min<std::int64_t>({std::int64_t{uWanted}, lStrips64, pool.Size()}));
+    const unsigned uWorkers = static_cast<unsigned>(std::min<std::int64_t>({std::int64_t{uWanted}, lPieces, pool.Size()}));
 
     if (uWanted <= 1 || uWorkers <= 1) {
         // The plain loop on the calling thread: the reference every thread count reproduces.
-        for (std::int32_t x0 = lFirst; x0 < lEnd;) {
-            const std::int32_t x1 = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{x0} + lWidth, lEnd));
-            computeStrip(x0, x1);
-            for (std::int32_t x = x0; x < x1; ++x) onColumnDone(x);
-            x0 = x1;
+        for (std::int32_t i = 0; i < g.lStrips; ++i) {
+            for (std::int32_t b = 0; b < g.lBands; ++b) g.Compute(computeTile, std::int64_t{i} * g.lBands + b);
+            for (std::int32_t x = g.StripStart(i); x < g.StripEnd(i); ++x) onColumnDone(x);
         }
         return;
     }
 
     auto run = std::make_shared<StripRun>();
-    run->lFirst = lFirst;
-    run->lEnd = lEnd;
-    run->lWidth = lWidth;
-    run->lStrips = lStrips;
-    run->pCompute = &computeStrip;
-    run->done.assign(static_cast<std::size_t>(lStrips), 0);
+    run->g = g;
+    run->pWork = &computeTile;
+    run->bandsDone.assign(static_cast<std::size_t>(g.lStrips), 0);
     run->iActiveWorkers = static_cast<int>(uWorkers);
     for (unsigned i = 0; i < uWorkers; ++i) pool.Submit([run] { run->Work(); });
 
@@ -94,15 +110,16 @@ void RunColumnStrips(std::int32_t lFirst, std::int32_t lEnd, std::int32_t lStrip
         run->changed.wait(lock, [&] { return run->iActiveWorkers == 0; });
     };
     try {
-        for (std::int32_t i = 0; i < lStrips; ++i) {
+        for (std::int32_t i = 0; i < g.lStrips; ++i) {
             {
                 std::unique_lock lock(run->mutex);
-                run->changed.wait(lock, [&] { return run->done[static_cast<std::size_t>(i)] != 0 || run->pError; });
-                if (run->pError) break;
+                run->changed.wait(lock, [&] {
+                    return run->bandsDone[static_cast<std::size_t>(i)] == g.lBands || run->pError ||
+                           run->iActiveWorkers == 0;
+                });
+                if (run->pError || run->bandsDone[static_cast<std::size_t>(i)] != g.lBands) break;
             }
-            const std::int32_t x0 = lFirst + i * lWidth;
-            const std::int32_t x1 = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{x0} + lWidth, lEnd));
-            for (std::int32_t x = x0; x < x1; ++x) onColumnDone(x);
+            for (std::int32_t x = g.StripStart(i); x < g.StripEnd(i); ++x) onColumnDone(x);
         }
     } catch (...) {
         joinWorkers();
@@ -110,6 +127,14 @@ void RunColumnStrips(std::int32_t lFirst, std::int32_t lEnd, std::int32_t lStrip
     }
     joinWorkers();
     if (run->pError) std::rethrow_exception(run->pError);
+}
+
+void RunColumnStrips(std::int32_t lFirst, std::int32_t lEnd, std::int32_t lStripWidth, int iThreads,
+                     const std::function<void(std::int32_t, std::int32_t)>& computeStrip,
+                     const std::function<void(std::int32_t)>& onColumnDone) {
+    RunColumnStrips(
+        lFirst, lEnd, lStripWidth, 0, iThreads,
+        [&](std::int32_t x0, std::int32_t x1, std::int32_t, std::int32_t) { computeStrip(x0, x1); }, onColumnDone);
 }
 
 }  // namespace tintorel::detail

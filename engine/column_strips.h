@@ -5,17 +5,25 @@
 
 namespace tintorel::detail {
 
+// A piece of an operation's work: the columns [x0, x1) of the memory rows [r0, r1).
+using TileWork = std::function<void(std::int32_t x0, std::int32_t x1, std::int32_t r0, std::int32_t r1)>;
+
 // Splits the columns [lFirst, lEnd) into strips of lStripWidth columns (0: a width of the
-// engine's choice) and runs computeStrip(x0, x1) on each. onColumnDone(x) then runs on the
-// calling thread for every column in order, after the column's strip and every strip before
-// it are done, so a listener sees one Progress per column exactly as a plain left-to-right
-// loop raises them.
+// engine's choice), and each strip's rows [0, lRows) into bands, and runs computeTile on
+// each piece. onColumnDone(x) then runs on the calling thread for every column in order,
+// after every piece of the column's strip and of all the strips before it is done, so a
+// listener sees one Progress per column exactly as a plain left-to-right loop raises them.
 //
-// With iThreads above 1 (0: one per core) the strips are computed by the shared pool's
-// workers while the calling thread raises the column events as strips complete. A strip's
-// results must depend only on the source, never on another strip's output, so the picture is
-// the same for every thread count and any scheduling. An exception from onColumnDone (or
-// computeStrip) stops the remaining strips and is rethrown once every worker has let go.
+// With iThreads above 1 (0: one per core) the pieces are computed by the shared pool's
+// workers, in strip order, while the calling thread raises the column events as strips
+// complete. A piece's results must depend only on the source, never on another piece's
+// output, so the picture is the same for every thread count and any scheduling. An exception
+// from onColumnDone or computeTile stops the remaining pieces and is rethrown once every
+// worker has let go.
+void RunColumnStrips(std::int32_t lFirst, std::int32_t lEnd, std::int32_t lStripWidth, std::int32_t lRows,
+                     int iThreads, const TileWork& computeTile, const std::function<void(std::int32_t)>& onColumnDone);
+
+// Whole strips, each computeStrip(x0, x1) covering all of its rows.
 void RunColumnStrips(std::int32_t lFirst, std::int32_t lEnd, std::int32_t lStripWidth, int iThreads,
                      const std::function<void(std::int32_t, std::int32_t)>& computeStrip,
                      const std::function<void(std::int32_t)>& onColumnDone);

@@ -12,11 +12,11 @@ namespace {
 // ---- The reference: the plain loop, column by column, exact 64-bit sums, integer division.
 
 void convolveScalar(const PixelPlane& cSrc, const PixelPlane& cDst, const KernelView& k, std::int32_t x0,
-                    std::int32_t x1) {
+                    std::int32_t x1, std::int32_t r0, std::int32_t r1) {
     const std::int32_t n = k.lHalf, lSide = 2 * n + 1;
     const std::int64_t lDivisor = k.lWeight != 0 ? k.lWeight : 1;
     for (std::int32_t x = x0; x < x1; ++x)
-        for (std::int32_t r = n; r < cSrc.lHeight - n; ++r)
+        for (std::int32_t r = r0; r < r1; ++r)
             for (int c = 0; c < 3; ++c) {
                 std::int64_t lSum = 0;
                 for (std::int32_t iX = -n; iX <= n; ++iX)
@@ -55,7 +55,7 @@ enum class Division { Single, Double };
 struct Job {
     PixelPlane cSrc, cDst;
     const std::vector<Tap>* pTaps;
-    std::int32_t lHalf, x0, x1;
+    std::int32_t lHalf, x0, x1, r0, r1;
     Lanes eLanes;
     Division eDivision;
     std::int32_t lSign;       // the divisor's sign
@@ -65,17 +65,18 @@ struct Job {
 };
 
 template <class Acc>
-TINTOREL_ALWAYS_INLINE void sumRow(const Job& j, const std::uint8_t* p, Acc* acc, std::ptrdiff_t lBytes) {
+TINTOREL_ALWAYS_INLINE void sumRow(const Job& j, const std::uint8_t* p, Acc* __restrict acc, std::ptrdiff_t lBytes) {
     std::fill(acc, acc + lBytes, Acc{0});
     for (const Tap& t : *j.pTaps) {
-        const std::uint8_t* q = p + t.lOffset;
+        const std::uint8_t* __restrict q = p + t.lOffset;
         const Acc lValue = static_cast<Acc>(t.lValue);
         for (std::ptrdiff_t i = 0; i < lBytes; ++i) acc[i] = static_cast<Acc>(acc[i] + lValue * q[i]);
     }
 }
 
 template <class Acc>
-TINTOREL_ALWAYS_INLINE void divideRow(const Job& j, const Acc* acc, std::uint8_t* d, std::ptrdiff_t lBytes) {
+TINTOREL_ALWAYS_INLINE void divideRow(const Job& j, const Acc* __restrict acc, std::uint8_t* __restrict d,
+                                      std::ptrdiff_t lBytes) {
     if (j.eDivision == Division::Single) {
         const std::int32_t lSign = j.lSign, lLimit = j.lLimit;
         const float fMagnitude = j.fMagnitude;
@@ -92,13 +93,21 @@ TINTOREL_ALWAYS_INLINE void divideRow(const Job& j, const Acc* acc, std::uint8_t
     }
 }
 
+constexpr std::int32_t kPrefetchRows = 6;
+
 template <class Acc>
 TINTOREL_ALWAYS_INLINE void convolveRows(const Job& j) {
     const std::ptrdiff_t lBytes = std::ptrdiff_t(j.x1 - j.x0) * 3;
     std::vector<Acc> sums(static_cast<std::size_t>(lBytes));
-    for (std::int32_t r = j.lHalf; r < j.cSrc.lHeight - j.lHalf; ++r) {
+    const std::int32_t lLastRow = j.cSrc.lHeight - 1;
+    for (std::int32_t r = j.r0; r < j.r1; ++r) {
         const std::uint8_t* p = j.cSrc.pBits + std::ptrdiff_t(r) * j.cSrc.lStride + std::ptrdiff_t(j.x0) * 3;
         std::uint8_t* d = j.cDst.pBits + std::ptrdiff_t(r) * j.cDst.lStride + std::ptrdiff_t(j.x0) * 3;
+        // A strip's rows lie a whole picture row apart, too far for the processor to foresee:
+        // ask for a row a few ahead of the one the kernel reaches next.
+        const std::int32_t lAhead = std::min(r + j.lHalf + kPrefetchRows, lLastRow);
+        const std::uint8_t* pAhead = j.cSrc.pBits + std::ptrdiff_t(lAhead) * j.cSrc.lStride + std::ptrdiff_t(j.x0 - j.lHalf) * 3;
+        for (std::ptrdiff_t i = 0; i < lBytes + 6 * j.lHalf; i += 64) __builtin_prefetch(pAhead + i);
         sumRow(j, p, sums.data(), lBytes);
         divideRow(j, sums.data(), d, lBytes);
     }
@@ -119,12 +128,15 @@ TINTOREL_TARGET_AVX512 void convolveAVX512(const Job& j) { convolveFast(j); }
 
 }  // namespace
 
-void convolveColumns(const PixelPlane& cSrc, const PixelPlane& cDst, const KernelView& cKernel,
-                     std::int32_t x0, std::int32_t x1) {
-    const VectorTarget eTarget = ActiveVectorTarget();
-    if (eTarget == VectorTarget::Scalar) return convolveScalar(cSrc, cDst, cKernel, x0, x1);
-
+void convolveColumns(const PixelPlane& cSrc, const PixelPlane& cDst, const KernelView& cKernel, std::int32_t x0,
+                     std::int32_t x1, std::int32_t r0, std::int32_t r1) {
     const std::int32_t n = cKernel.lHalf, lSide = 2 * n + 1;
+    r0 = std::max(r0, n);
+    r1 = std::min(r1, cSrc.lHeight - n);
+    if (x0 >= x1 || r0 >= r1) return;
+    const VectorTarget eTarget = ActiveVectorTarget();
+    if (eTarget == VectorTarget::Scalar) return convolveScalar(cSrc, cDst, cKernel, x0, x1, r0, r1);
+
     std::vector<Tap> taps;
     std::int64_t lBound = 0;   // the largest |sum| one channel can reach
     for (std::int32_t iY = -n; iY <= n; ++iY)
@@ -136,7 +148,7 @@ void convolveColumns(const PixelPlane& cSrc, const PixelPlane& cDst, const Kerne
         }
     const std::int64_t lDivisor = cKernel.lWeight != 0 ? cKernel.lWeight : 1;
     const std::int64_t lMagnitude = std::llabs(lDivisor);
-    Job j{cSrc, cDst, &taps, n, x0, x1,
+    Job j{cSrc, cDst, &taps, n, x0, x1, r0, r1,
           lBound <= 32767 ? Lanes::I16 : (lBound <= INT32_MAX ? Lanes::I32 : Lanes::I64),
           (lMagnitude <= 65536 && lBound <= INT32_MAX) ? Division::Single : Division::Double,
           lDivisor < 0 ? -1 : 1, static_cast<float>(lMagnitude),

@@ -19,10 +19,11 @@ struct PixelPlane {
     std::int32_t lStride = 0;
 };
 
-// Convolves the columns [x0, x1) of the interior memory rows (lHalf to H - lHalf - 1) from
-// cSrc into cDst: the exact kernel sum, divided by the weight with truncation toward zero
-// (a weight of 0 divides by 1), clamped to 0..255. Reads only cSrc, writes only cDst.
-void convolveColumns(const PixelPlane& cSrc, const PixelPlane& cDst, const KernelView& cKernel,
-                     std::int32_t x0, std::int32_t x1);
+// Convolves the columns [x0, x1) of the memory rows [r0, r1) that are interior (lHalf to
+// H - lHalf - 1) from cSrc into cDst: the exact kernel sum, divided by the weight with
+// truncation toward zero (a weight of 0 divides by 1), clamped to 0..255. Reads only cSrc,
+// writes only cDst.
+void convolveColumns(const PixelPlane& cSrc, const PixelPlane& cDst, const KernelView& cKernel, std::int32_t x0,
+                     std::int32_t x1, std::int32_t r0, std::int32_t r1);
 
 }  // namespace tintorel::detail

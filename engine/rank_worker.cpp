@@ -19,13 +19,16 @@ inline std::uint8_t med3(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
 // sorted once (low, middle, high), then the nine-value answer comes from three sorted
 // columns. For the median that is med3(max of lows, med3 of middles, min of highs), which
 // equals the fifth smallest of the nine.
-void rankColumns(const PixelPlane& cSrc, const PixelPlane& cDst, Rank eRank, std::int32_t x0, std::int32_t x1) {
-    if (x0 >= x1 || cSrc.lHeight < 3) return;
+void rankColumns(const PixelPlane& cSrc, const PixelPlane& cDst, Rank eRank, std::int32_t x0, std::int32_t x1,
+                 std::int32_t r0, std::int32_t r1) {
+    r0 = std::max(r0, 1);
+    r1 = std::min(r1, cSrc.lHeight - 1);
+    if (x0 >= x1 || r0 >= r1) return;
     // Byte positions from one pixel left of the strip to one pixel right of it.
     const std::ptrdiff_t lFirst = std::ptrdiff_t(x0 - 1) * 3, lCount = std::ptrdiff_t(x1 - x0 + 2) * 3;
     std::vector<std::uint8_t> lo(static_cast<std::size_t>(lCount)), mid(lo.size()), hi(lo.size());
     const std::ptrdiff_t lOut = std::ptrdiff_t(x1 - x0) * 3;
-    for (std::int32_t r = 1; r < cSrc.lHeight - 1; ++r) {
+    for (std::int32_t r = r0; r < r1; ++r) {
         const std::uint8_t* a = cSrc.pBits + std::ptrdiff_t(r - 1) * cSrc.lStride + lFirst;
         const std::uint8_t* b = a + cSrc.lStride;
         const std::uint8_t* c = b + cSrc.lStride;

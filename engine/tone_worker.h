@@ -19,10 +19,10 @@ void TransformEveryPixel(const cImageProcessDIB& cEngine, cDIBSection& cTo, Tran
     const PixelPlane cPlane = planeOf(cTo);
     cEngine.RaiseInitProgress(3 * (cPlane.lWidth - 1));
     RunColumnStrips(
-        0, cPlane.lWidth, cEngine.StripWidth(), cEngine.ThreadCount(),
-        [&](std::int32_t x0, std::int32_t x1) {
-            // Row by row within the strip: the strip's bytes of one row lie together in memory.
-            for (std::int32_t r = 0; r < cPlane.lHeight; ++r) {
+        0, cPlane.lWidth, cEngine.StripWidth(), cPlane.lHeight, cEngine.ThreadCount(),
+        [&](std::int32_t x0, std::int32_t x1, std::int32_t r0, std::int32_t r1) {
+            // Row by row within the piece: the strip's bytes of one row lie together in memory.
+            for (std::int32_t r = r0; r < r1; ++r) {
                 std::uint8_t* p = pixelAt(cPlane, x0, r);
                 for (std::int32_t x = x0; x < x1; ++x, p += 3) transform(p, x, r);
             }
