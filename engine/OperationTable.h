@@ -67,6 +67,7 @@ struct OperationInfo {
     std::int32_t filterType;      // engine filter type, 0 when the entry isn't a filter
     ParamKind params;             // which dialog, or which "=args" form, supplies parameters
     void (*run)(const OperationInfo&, OpTarget, const OpArgs&);
+    bool bSeparatorBefore = false;   // the menu shows a separator line above the item
 };
 
 std::span<const OperationInfo> operations();
