@@ -120,6 +120,40 @@ void cImageProcessDIB::BuildStandardKernel() {
     }
 }
 
+namespace {
+
+// The worker of a filter with a band of n pixels along each edge writes every pixel inside
+// the band and none on it. So "copy the picture into the work buffer, filter, copy the work
+// buffer back" moves the same pixels as copying only the band first and only the inside
+// back, at a third less memory traffic. Both need the two buffers to have the same size.
+bool hasInside(const cDIBSection& c, std::int32_t n) { return c.Width() > 2 * n && c.Height() > 2 * n; }
+
+void copyRows(const cDIBSection& cFrom, cDIBSection& cTo, std::int32_t r0, std::int32_t r1, std::int64_t lByte0,
+              std::int64_t lByte1, int iThreads) {
+    const std::int64_t lStride = cFrom.BytesPerScanLine();
+    detail::ParallelRanges(r1 - r0, 64, iThreads, [&](std::int64_t i0, std::int64_t i1) {
+        for (std::int64_t r = r0 + i0; r < r0 + i1; ++r)
+            std::memcpy(cTo.DIBSectionBitsPtr() + r * lStride + lByte0, cFrom.DIBSectionBitsPtr() + r * lStride + lByte0,
+                        static_cast<std::size_t>(lByte1 - lByte0));
+    });
+}
+
+void copyBand(const cDIBSection& cFrom, cDIBSection& cTo, std::int32_t n, int iThreads) {
+    if (!hasInside(cFrom, n)) return CopyBuffer(cFrom, cTo, iThreads);
+    const std::int32_t lHeight = cFrom.Height(), lStride = cFrom.BytesPerScanLine();
+    copyRows(cFrom, cTo, 0, n, 0, lStride, iThreads);
+    copyRows(cFrom, cTo, lHeight - n, lHeight, 0, lStride, iThreads);
+    copyRows(cFrom, cTo, n, lHeight - n, 0, 3 * n, iThreads);
+    copyRows(cFrom, cTo, n, lHeight - n, 3 * std::int64_t{cFrom.Width() - n}, lStride, iThreads);
+}
+
+void copyInside(const cDIBSection& cFrom, cDIBSection& cTo, std::int32_t n, int iThreads) {
+    if (!hasInside(cFrom, n)) return;
+    copyRows(cFrom, cTo, n, cFrom.Height() - n, 3 * n, 3 * std::int64_t{cFrom.Width() - n}, iThreads);
+}
+
+}  // namespace
+
 bool cImageProcessDIB::ProcessImage(cDIBSection& cImage, cDIBSection& cBuffer) {
     const bool bKernel = (m_eType >= 1 && m_eType <= 8) || (m_eType == 13 && m_lSize > 0);
     const bool bRank = m_eType >= 9 && m_eType <= 11;
@@ -128,20 +162,21 @@ bool cImageProcessDIB::ProcessImage(cDIBSection& cImage, cDIBSection& cBuffer) {
     switch (m_eType) {
         case 7:
             SetFilterType(1);
-            CopyBuffer(cImage, cBuffer, m_iThreads);
+            copyBand(cImage, cBuffer, m_lHalf, m_iThreads);
             ApplyKernel(cImage, cBuffer);
             AddImages(cBuffer, cImage, -1, 0, 0, 0, 2, 0, 0, 0);
             SetFilterType(7);
             return true;
         case 8:
-            CopyBuffer(cImage, cBuffer, m_iThreads);
+            copyBand(cImage, cBuffer, m_lHalf, m_iThreads);
             ApplyKernel(cImage, cBuffer);
             AddImages(cBuffer, cImage, 1, 127, 127, 127, 0, 0, 0, 0);
             return true;
         default: {
-            CopyBuffer(cImage, cBuffer, m_iThreads);
+            const std::int32_t n = bRank ? 1 : m_lHalf;
+            copyBand(cImage, cBuffer, n, m_iThreads);
             const bool bResult = bRank ? RankFilter(cImage, cBuffer) : ApplyKernel(cImage, cBuffer);
-            CopyBuffer(cBuffer, cImage, m_iThreads);
+            copyInside(cBuffer, cImage, n, m_iThreads);
             return bResult;
         }
     }

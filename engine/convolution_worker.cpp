@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "engine/vector_target.h"
@@ -95,6 +97,68 @@ TINTOREL_ALWAYS_INLINE void divideRow(const Job& j, const Acc* __restrict acc, s
 
 constexpr std::int32_t kPrefetchRows = 6;
 
+// 16-bit sums, the common case (every built-in kernel and most of the user's): sixteen bytes
+// at a time, all taps summed in one vector register and divided at once, so the sums never
+// go to memory. GCC's vector types are lowered to the widest registers of the target the
+// enclosing function is compiled for.
+using V16s = std::int16_t __attribute__((vector_size(32)));
+using V16b = std::uint8_t __attribute__((vector_size(16)));
+using V8i = std::int32_t __attribute__((vector_size(32)));
+using V8f = float __attribute__((vector_size(32)));
+using V32b = std::uint8_t __attribute__((vector_size(32)));
+
+TINTOREL_ALWAYS_INLINE void convolveRowI16Single(const Job& j, const std::uint8_t* p, std::uint8_t* d,
+                                                 std::ptrdiff_t lBytes) {
+    const std::vector<Tap>& taps = *j.pTaps;
+    const std::int16_t iSign = static_cast<std::int16_t>(j.lSign);
+    const std::int16_t iLimit = static_cast<std::int16_t>(std::min<std::int32_t>(j.lLimit, 32767));
+    const V8f fMagnitude = V8f{} + j.fMagnitude;
+    // Turned to the divisor's sign and clamped to 0 .. 256 |divisor| - 1 (no result changes),
+    // divided, and the low bytes of the quotients (0..255) gathered by one shuffle.
+    auto quotients = [&](V16s sum, std::uint8_t* pOut) {
+        sum *= iSign;
+        sum = sum < 0 ? V16s{} : sum;
+        sum = sum > iLimit ? V16s{} + iLimit : sum;
+        const V8i low = __builtin_convertvector(__builtin_shufflevector(sum, sum, 0, 1, 2, 3, 4, 5, 6, 7), V8i);
+        const V8i high = __builtin_convertvector(__builtin_shufflevector(sum, sum, 8, 9, 10, 11, 12, 13, 14, 15), V8i);
+        const V8i qLow = __builtin_convertvector(__builtin_convertvector(low, V8f) / fMagnitude, V8i);
+        const V8i qHigh = __builtin_convertvector(__builtin_convertvector(high, V8f) / fMagnitude, V8i);
+        const V32b bLow = reinterpret_cast<const V32b&>(qLow), bHigh = reinterpret_cast<const V32b&>(qHigh);
+        const V16b out = __builtin_shufflevector(bLow, bHigh, 0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60);
+        std::memcpy(pOut, &out, sizeof out);
+    };
+    std::ptrdiff_t i = 0;
+    // Two independent sums at a time, so the additions of one overlap the other's.
+    for (; i + 32 <= lBytes; i += 32) {
+        V16s sumA = {}, sumB = {};
+        for (const Tap& t : taps) {
+            V16b a, b;
+            std::memcpy(&a, p + i + t.lOffset, sizeof a);
+            std::memcpy(&b, p + i + 16 + t.lOffset, sizeof b);
+            const std::int16_t iValue = static_cast<std::int16_t>(t.lValue);
+            sumA += iValue * __builtin_convertvector(a, V16s);
+            sumB += iValue * __builtin_convertvector(b, V16s);
+        }
+        quotients(sumA, d + i);
+        quotients(sumB, d + i + 16);
+    }
+    for (; i + 16 <= lBytes; i += 16) {
+        V16s sum = {};
+        for (const Tap& t : taps) {
+            V16b bytes;
+            std::memcpy(&bytes, p + i + t.lOffset, sizeof bytes);
+            sum += static_cast<std::int16_t>(t.lValue) * __builtin_convertvector(bytes, V16s);
+        }
+        quotients(sum, d + i);
+    }
+    for (; i < lBytes; ++i) {
+        std::int32_t lSum = 0;
+        for (const Tap& t : taps) lSum += t.lValue * p[i + t.lOffset];
+        const std::int32_t lTurned = std::clamp(lSum * j.lSign, 0, j.lLimit);
+        d[i] = static_cast<std::uint8_t>(static_cast<std::int32_t>(static_cast<float>(lTurned) / j.fMagnitude));
+    }
+}
+
 template <class Acc>
 TINTOREL_ALWAYS_INLINE void convolveRows(const Job& j) {
     const std::ptrdiff_t lBytes = std::ptrdiff_t(j.x1 - j.x0) * 3;
@@ -108,6 +172,12 @@ TINTOREL_ALWAYS_INLINE void convolveRows(const Job& j) {
         const std::int32_t lAhead = std::min(r + j.lHalf + kPrefetchRows, lLastRow);
         const std::uint8_t* pAhead = j.cSrc.pBits + std::ptrdiff_t(lAhead) * j.cSrc.lStride + std::ptrdiff_t(j.x0 - j.lHalf) * 3;
         for (std::ptrdiff_t i = 0; i < lBytes + 6 * j.lHalf; i += 64) __builtin_prefetch(pAhead + i);
+        if constexpr (std::is_same_v<Acc, std::int16_t>) {
+            if (j.eDivision == Division::Single) {
+                convolveRowI16Single(j, p, d, lBytes);
+                continue;
+            }
+        }
         sumRow(j, p, sums.data(), lBytes);
         divideRow(j, sums.data(), d, lBytes);
     }
