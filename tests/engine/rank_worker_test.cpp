@@ -4,6 +4,7 @@
 #include <random>
 
 #include "engine/cImageProcessDIB.h"
+#include "engine/vector_target.h"
 #include "support/pictures.h"
 #include "support/reference.h"
 
@@ -63,16 +64,19 @@ TEST(RankFilters, IsolatedPixelsAndPrimaries) {
 }
 
 TEST(RankFilters, MatchTheReferenceOnNoise) {
-    const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1}, {2, 7}, {7, 2}, {3, 3}, {5, 3}, {29, 13}};
+    const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1}, {2, 7}, {7, 2}, {3, 3}, {5, 3}, {29, 13}, {301, 203}};
     for (std::int32_t eType : {9, 10, 11})
         for (auto [w, h] : sizes)
-            for (auto [iThreads, lStrip] : {std::pair{1, 0}, {2, 1}, {7, 2}}) {
-                const cDIBSection c = test::makeNoisePicture(w, h, std::uint32_t(eType * 31 + w));
-                EXPECT_EQ(test::firstDifferences(filtered(test::copyOf(c), eType, iThreads, lStrip),
-                                                 test::referenceRank(c, eType)),
-                          "")
-                    << "type " << eType << " on " << w << "x" << h << ", " << iThreads << " threads";
-            }
+            for (auto [iThreads, lStrip] : {std::pair{1, 0}, {2, 1}, {7, 2}})
+                for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
+                    const cDIBSection c = test::makeNoisePicture(w, h, std::uint32_t(eType * 31 + w));
+                    detail::SetVectorTarget(eTarget);
+                    const cDIBSection cFiltered = filtered(test::copyOf(c), eType, iThreads, lStrip);
+                    detail::SetVectorTarget(detail::BestVectorTarget());
+                    EXPECT_EQ(test::firstDifferences(cFiltered, test::referenceRank(c, eType)), "")
+                        << "type " << eType << " on " << w << "x" << h << ", " << iThreads << " threads, "
+                        << detail::VectorTargetName(eTarget);
+                }
 }
 
 TEST(MedianFilter, NetworkAgreesWithSortingOnManyWindows) {
@@ -83,7 +87,12 @@ TEST(MedianFilter, NetworkAgreesWithSortingOnManyWindows) {
     for (std::int32_t r = 0; r < 60; ++r)
         for (std::int32_t x = 0; x < 200; ++x)
             for (int ch = 0; ch < 3; ++ch) at(c, x, r, ch) = static_cast<std::uint8_t>(rng() % (ch == 0 ? 3 : 256));
-    EXPECT_EQ(test::firstDifferences(filtered(test::copyOf(c), 9), test::referenceRank(c, 9)), "");
+    for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
+        detail::SetVectorTarget(eTarget);
+        const cDIBSection cFiltered = filtered(test::copyOf(c), 9);
+        detail::SetVectorTarget(detail::BestVectorTarget());
+        EXPECT_EQ(test::firstDifferences(cFiltered, test::referenceRank(c, 9)), "") << detail::VectorTargetName(eTarget);
+    }
 }
 
 }  // namespace
