@@ -115,7 +115,8 @@ TINTOREL_ALWAYS_INLINE void convolveRowI16Single(const Job& j, const std::uint8_
     const V8f fMagnitude = V8f{} + j.fMagnitude;
     // Turned to the divisor's sign and clamped to 0 .. 256 |divisor| - 1 (no result changes),
     // divided, and the low bytes of the quotients (0..255) gathered by one shuffle.
-    auto quotients = [&](V16s sum, std::uint8_t* pOut) {
+    auto quotients = [&](const V16s& sSum, std::uint8_t* pOut) {
+        V16s sum = sSum;
         sum *= iSign;
         sum = sum < 0 ? V16s{} : sum;
         sum = sum > iLimit ? V16s{} + iLimit : sum;

@@ -31,4 +31,20 @@ void TransformEveryPixel(const cImageProcessDIB& cEngine, cDIBSection& cTo, Tran
     cEngine.RaiseComplete(host::ElapsedMs(lStart));
 }
 
+// The same frame, handing the transform whole runs of pixels: transform(p, lCount) changes
+// lCount pixels from p on, one row's part of a strip.
+template <class RunTransform>
+void TransformEveryRun(const cImageProcessDIB& cEngine, cDIBSection& cTo, RunTransform&& transform) {
+    const std::uint32_t lStart = host::timeGetTime();
+    const PixelPlane cPlane = planeOf(cTo);
+    cEngine.RaiseInitProgress(3 * (cPlane.lWidth - 1));
+    RunColumnStrips(
+        0, cPlane.lWidth, cEngine.StripWidth(), cPlane.lHeight, cEngine.ThreadCount(),
+        [&](std::int32_t x0, std::int32_t x1, std::int32_t r0, std::int32_t r1) {
+            for (std::int32_t r = r0; r < r1; ++r) transform(pixelAt(cPlane, x0, r), x1 - x0);
+        },
+        [&](std::int32_t x) { cEngine.RaiseProgress(3 * x); });
+    cEngine.RaiseComplete(host::ElapsedMs(lStart));
+}
+
 }  // namespace tintorel::detail
