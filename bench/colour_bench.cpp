@@ -30,10 +30,12 @@ void pixelsPerSecond(benchmark::State& state) {
 }
 
 // Each operation on a fresh copy of the noise picture, so that none runs on a picture an
-// earlier iteration already made uniform (black, white, gray).
+// earlier iteration already made uniform (black, white, gray). The first argument is the
+// number of threads (0: all cores).
 template <class Run>
 void runOnCopy(benchmark::State& state, Run&& run) {
     cImageProcessDIB cEngine;
+    cEngine.SetThreadCount(static_cast<int>(state.range(0)));
     picture();
     work();
     for (auto _ : state) {
@@ -48,36 +50,40 @@ void runOnCopy(benchmark::State& state, Run&& run) {
 void BM_GrayScale(benchmark::State& state) {
     runOnCopy(state, [](cImageProcessDIB& e, cDIBSection& c) { e.GrayScale(c); });
 }
-BENCHMARK(BM_GrayScale)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GrayScale)->Arg(1)->Arg(0)->ArgName("threads")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Fade(benchmark::State& state) {
     runOnCopy(state, [](cImageProcessDIB& e, cDIBSection& c) { e.Fade(c, 240); });
 }
-BENCHMARK(BM_Fade)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fade)->Arg(1)->Arg(0)->ArgName("threads")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Lighten(benchmark::State& state) {
     runOnCopy(state, [](cImageProcessDIB& e, cDIBSection& c) { e.Lighten(c, 20); });
 }
-BENCHMARK(BM_Lighten)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lighten)->Arg(1)->Arg(0)->ArgName("threads")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Colourise(benchmark::State& state) {
     runOnCopy(state, [](cImageProcessDIB& e, cDIBSection& c) { e.Colourise(c, 2.0f, 0.5f); });
 }
-BENCHMARK(BM_Colourise)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Colourise)->Arg(1)->Arg(0)->ArgName("threads")->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// 0: uniform mode, 1: random mode.
+// Threads, then 0: uniform mode, 1: random mode.
 void BM_AddNoise(benchmark::State& state) {
     host::SeedRandom(1);
-    const bool bRandom = state.range(0) != 0;
+    const bool bRandom = state.range(1) != 0;
     runOnCopy(state, [bRandom](cImageProcessDIB& e, cDIBSection& c) { e.AddNoise(c, 20, bRandom); });
 }
-BENCHMARK(BM_AddNoise)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddNoise)
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->ArgNames({"threads", "random"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_BlackAndWhite(benchmark::State& state) {
     static cDIBSection cTo = test::makeNoisePicture(kWidth, kHeight, 3);
     runOnCopy(state, [](cImageProcessDIB& e, cDIBSection& c) { e.BlackAndWhite(c, cTo); });
 }
-BENCHMARK(BM_BlackAndWhite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlackAndWhite)->Arg(1)->Arg(0)->ArgName("threads")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The 256 colours of the palette file that ships beside the programs.
 void BM_ApplyPalette(benchmark::State& state) {
@@ -86,7 +92,7 @@ void BM_ApplyPalette(benchmark::State& state) {
     cPal.LoadFromFile((std::filesystem::path(__FILE__).parent_path() / ".." / "data" / "216ie.pal").string());
     runOnCopy(state, [&cPal](cImageProcessDIB& e, cDIBSection& c) { e.ApplyPalette(c, cTo, cPal); });
 }
-BENCHMARK(BM_ApplyPalette)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyPalette)->Arg(1)->Arg(0)->ArgName("threads")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // To width x height: 4500 x 3000 (down), 6000 x 4000 (the same size: a copy), 9000 x 6000 (up).
 void BM_Resample(benchmark::State& state) {
