@@ -3,9 +3,11 @@
 // result is the same as any visiting order.
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 #include "engine/cImageProcessDIB.h"
 #include "engine/thread_pool.h"
+#include "engine/vector_target.h"
 
 namespace tintorel {
 namespace {
@@ -44,6 +46,37 @@ inline std::uint8_t clampedSum(std::int64_t a, std::int64_t b) {
     return static_cast<std::uint8_t>(std::clamp<std::int64_t>(lSum, 0, 255));
 }
 
+// The sum when each side has one offset for its three channels, as every caller gives it:
+// lTo x t + lFrom x f + lConstant, the same for every byte, in lanes of Lane when the bound
+// shows no sum can leave them.
+template <class Lane>
+TINTOREL_ALWAYS_INLINE void addRow(const std::uint8_t* __restrict f, std::uint8_t* __restrict t, std::int32_t lBytes,
+                                   Lane lFrom, Lane lTo, Lane lConstant) {
+    for (std::int32_t i = 0; i < lBytes; ++i) {
+        const Lane v = static_cast<Lane>(lTo * t[i] + lFrom * f[i] + lConstant);
+        t[i] = static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
+}
+
+struct AddJob {
+    const std::uint8_t* f;
+    std::uint8_t* t;
+    std::int32_t lBytes, lFrom, lTo, lConstant;
+    bool bShort;   // 16-bit lanes suffice
+};
+
+TINTOREL_ALWAYS_INLINE void addRowAny(const AddJob& j) {
+    if (j.bShort)
+        addRow<std::int16_t>(j.f, j.t, j.lBytes, static_cast<std::int16_t>(j.lFrom), static_cast<std::int16_t>(j.lTo),
+                             static_cast<std::int16_t>(j.lConstant));
+    else
+        addRow<std::int32_t>(j.f, j.t, j.lBytes, j.lFrom, j.lTo, j.lConstant);
+}
+void addBaseline(const AddJob& j) { addRowAny(j); }
+TINTOREL_TARGET_SSE4 void addSSE4(const AddJob& j) { addRowAny(j); }
+TINTOREL_TARGET_AVX2 void addAVX2(const AddJob& j) { addRowAny(j); }
+TINTOREL_TARGET_AVX512 void addAVX512(const AddJob& j) { addRowAny(j); }
+
 }  // namespace
 
 void cImageProcessDIB::AddLightest(const cDIBSection& cFrom, cDIBSection& cTo) {
@@ -61,13 +94,41 @@ bool cImageProcessDIB::AddImages(const cDIBSection& cFrom, cDIBSection& cTo, std
                                  std::int32_t lToMultiplier, std::int32_t lToOffsetR, std::int32_t lToOffsetG,
                                  std::int32_t lToOffsetB) {
     CheckPair(cFrom, cTo);
+    const std::int32_t lRowBytes = cTo.Width() * 3;
+    // One offset per side and sums that fit 32 bits: the vector loop, exact as it stands.
+    // Each product fits 64 bits (both factors are 32-bit); their sum may not, and then the
+    // sums certainly leave 32 bits.
+    std::int64_t lConstant = 0;
+    const bool bHuge = __builtin_add_overflow(std::int64_t{lToMultiplier} * lToOffsetR,
+                                              std::int64_t{lFromMultiplier} * lFromOffsetR, &lConstant) ||
+                       lConstant == INT64_MIN;
+    const std::int64_t lBound =
+        (bHuge || std::llabs(lConstant) > INT32_MAX)
+            ? INT64_MAX
+            : (std::llabs(std::int64_t{lToMultiplier}) + std::llabs(std::int64_t{lFromMultiplier})) * 255 +
+                  std::llabs(lConstant);
+    const detail::VectorTarget eTarget = detail::ActiveVectorTarget();
+    if (lFromOffsetR == lFromOffsetG && lFromOffsetR == lFromOffsetB && lToOffsetR == lToOffsetG &&
+        lToOffsetR == lToOffsetB && lBound <= INT32_MAX && eTarget != detail::VectorTarget::Scalar) {
+        void (*run)(const AddJob&) = addBaseline;
+        if (eTarget == detail::VectorTarget::SSE4) run = addSSE4;
+        if (eTarget == detail::VectorTarget::AVX2) run = addAVX2;
+        if (eTarget == detail::VectorTarget::AVX512) run = addAVX512;
+        detail::ParallelRanges(cTo.Height(), kRowsPerBand, m_iThreads, [&](std::int64_t r0, std::int64_t r1) {
+            for (std::int64_t r = r0; r < r1; ++r)
+                run({cFrom.DIBSectionBitsPtr() + std::ptrdiff_t(r) * cFrom.BytesPerScanLine(),
+                     cTo.DIBSectionBitsPtr() + std::ptrdiff_t(r) * cTo.BytesPerScanLine(), lRowBytes, lFromMultiplier,
+                     lToMultiplier, static_cast<std::int32_t>(lConstant), lBound <= 32767});
+        });
+        return false;
+    }
+    // Otherwise each channel from tables of m x (v + offset), summed exactly in 64 bits.
     const std::array<std::array<std::int64_t, 256>, 3> aFrom = {scaledTable(lFromMultiplier, lFromOffsetR),
                                                                 scaledTable(lFromMultiplier, lFromOffsetG),
                                                                 scaledTable(lFromMultiplier, lFromOffsetB)};
     const std::array<std::array<std::int64_t, 256>, 3> aTo = {scaledTable(lToMultiplier, lToOffsetR),
                                                               scaledTable(lToMultiplier, lToOffsetG),
                                                               scaledTable(lToMultiplier, lToOffsetB)};
-    const std::int32_t lRowBytes = cTo.Width() * 3;
     detail::ParallelRanges(cTo.Height(), kRowsPerBand, m_iThreads, [&](std::int64_t r0, std::int64_t r1) {
         for (std::int64_t r = r0; r < r1; ++r) {
             const std::uint8_t* f = cFrom.DIBSectionBitsPtr() + std::ptrdiff_t(r) * cFrom.BytesPerScanLine();

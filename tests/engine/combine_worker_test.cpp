@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "engine/cImageProcessDIB.h"
+#include "engine/vector_target.h"
 #include "support/pictures.h"
 
 namespace tintorel {
@@ -94,6 +95,39 @@ TEST(DarkestAndLightest, IdenticalBuffersAndWholePictures) {
             const cDIBSection& expected = key(a) < key(c) ? a : c;
             for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(at(dark, x, r, ch), at(expected, x, r, ch));
         }
+}
+
+}  // namespace
+}  // namespace tintorel
+
+namespace tintorel {
+namespace {
+
+// The vector path (one offset per side, sums within 32 bits) against the per-channel tables
+// of the reference path, on every target, for multipliers and offsets around the edges.
+TEST(AddImages, VectorPathMatchesTheReference) {
+    const cDIBSection cFrom = test::makeNoisePicture(37, 11, 3), cStart = test::makeNoisePicture(37, 11, 4);
+    const std::int32_t values[] = {-70000, -256, -255, -2, -1, 0, 1, 2, 127, 255, 256, 70000, 4000000};
+    for (std::int32_t lFrom : {-2, -1, 0, 1, 2, 300, 8000000})
+        for (std::int32_t lTo : {-1, 0, 1, 2, 130})
+            for (std::int32_t lOffsetFrom : values)
+                for (std::int32_t lOffsetTo : {-255, 0, 1, 127}) {
+                    cImageProcessDIB cEngine;
+                    cDIBSection cExpected = test::copyOf(cStart);
+                    detail::SetVectorTarget(detail::VectorTarget::Scalar);
+                    cEngine.AddImages(cFrom, cExpected, lFrom, lOffsetFrom, lOffsetFrom, lOffsetFrom, lTo, lOffsetTo,
+                                      lOffsetTo, lOffsetTo);
+                    for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
+                        cDIBSection c = test::copyOf(cStart);
+                        detail::SetVectorTarget(eTarget);
+                        cEngine.AddImages(cFrom, c, lFrom, lOffsetFrom, lOffsetFrom, lOffsetFrom, lTo, lOffsetTo,
+                                          lOffsetTo, lOffsetTo);
+                        EXPECT_EQ(test::firstDifferences(c, cExpected), "")
+                            << lFrom << " x (f + " << lOffsetFrom << ") + " << lTo << " x (t + " << lOffsetTo << "), "
+                            << detail::VectorTargetName(eTarget);
+                    }
+                    detail::SetVectorTarget(detail::BestVectorTarget());
+                }
 }
 
 }  // namespace
