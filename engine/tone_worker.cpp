@@ -11,15 +11,73 @@
 
 namespace tintorel {
 
+namespace {
+
+// Gray levels of a run of pixels: written as a plain loop over whole pixels, which the
+// compiler turns into vector code for each target.
+TINTOREL_ALWAYS_INLINE void grayRun(std::uint8_t* __restrict p, std::int32_t lCount) {
+    for (std::int32_t k = 0; k < lCount; ++k) {
+        const std::uint8_t uLevel = detail::grayLevel(p[3 * k], p[3 * k + 1], p[3 * k + 2]);
+        p[3 * k] = p[3 * k + 1] = p[3 * k + 2] = uLevel;
+    }
+}
+
+// (lAmount x b) \ 255 for every byte, lAmount 0..255: the product fits 16 bits, and for every
+// x up to 255 x 255, x \ 255 = (x + 1 + (x >> 8)) >> 8.
+TINTOREL_ALWAYS_INLINE void fadeRun(std::uint8_t* __restrict p, std::int32_t lCount, std::uint16_t uAmount) {
+    for (std::int32_t i = 0; i < 3 * lCount; ++i) {
+        const std::uint16_t x = static_cast<std::uint16_t>(uAmount * p[i]);
+        p[i] = static_cast<std::uint8_t>((x + 1 + (x >> 8)) >> 8);
+    }
+}
+
+struct ToneRun {
+    std::uint16_t uAmount;   // 256 for gray scale
+    TINTOREL_ALWAYS_INLINE void operator()(std::uint8_t* p, std::int32_t n) const {
+        if (uAmount > 255)
+            grayRun(p, n);
+        else
+            fadeRun(p, n, uAmount);
+    }
+};
+void toneBaseline(std::uint8_t* p, std::int32_t n, ToneRun t) { t(p, n); }
+TINTOREL_TARGET_SSE4 void toneSSE4(std::uint8_t* p, std::int32_t n, ToneRun t) { t(p, n); }
+TINTOREL_TARGET_AVX2 void toneAVX2(std::uint8_t* p, std::int32_t n, ToneRun t) { t(p, n); }
+TINTOREL_TARGET_AVX512 void toneAVX512(std::uint8_t* p, std::int32_t n, ToneRun t) { t(p, n); }
+
+void (*toneRunFor(detail::VectorTarget e))(std::uint8_t*, std::int32_t, ToneRun) {
+    switch (e) {
+        case detail::VectorTarget::SSE4: return toneSSE4;
+        case detail::VectorTarget::AVX2: return toneAVX2;
+        case detail::VectorTarget::AVX512: return toneAVX512;
+        default: return toneBaseline;
+    }
+}
+
+}  // namespace
+
 void cImageProcessDIB::GrayScale(cDIBSection& cTo) {
     CheckBuffer(cTo);
-    detail::TransformEveryPixel(*this, cTo, [](std::uint8_t* p, std::int32_t, std::int32_t) {
-        p[0] = p[1] = p[2] = detail::grayLevel(p[0], p[1], p[2]);
-    });
+    const detail::VectorTarget eTarget = detail::ActiveVectorTarget();
+    if (eTarget == detail::VectorTarget::Scalar) {
+        detail::TransformEveryPixel(*this, cTo, [](std::uint8_t* p, std::int32_t, std::int32_t) {
+            p[0] = p[1] = p[2] = detail::grayLevel(p[0], p[1], p[2]);
+        });
+        return;
+    }
+    const auto run = toneRunFor(eTarget);
+    detail::TransformEveryRun(*this, cTo, [run](std::uint8_t* p, std::int32_t n) { run(p, n, ToneRun{256}); });
 }
 
 void cImageProcessDIB::Fade(cDIBSection& cTo, std::int32_t lAmount) {
     CheckBuffer(cTo);
+    const detail::VectorTarget eTarget = detail::ActiveVectorTarget();
+    if (eTarget != detail::VectorTarget::Scalar && lAmount >= 0 && lAmount <= 255) {
+        const auto run = toneRunFor(eTarget);
+        const ToneRun tone{static_cast<std::uint16_t>(lAmount)};
+        detail::TransformEveryRun(*this, cTo, [run, tone](std::uint8_t* p, std::int32_t n) { run(p, n, tone); });
+        return;
+    }
     // (lAmount x b) \ 255 for each of the 256 byte values, in 64 bits and clamped, so an
     // amount outside 0..255 gives black or white instead of wrapping.
     std::array<std::uint8_t, 256> aFaded{};
