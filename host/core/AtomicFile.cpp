@@ -63,6 +63,9 @@ void WriteFileAtomically(const std::string& sPath, std::initializer_list<std::sp
     struct stat st {};
     if (::stat(sTarget.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) fail(sPath, EISDIR);
+        // The rename would replace a file that may not be written, since only the folder's
+        // permission counts for it; a read-only file is refused as an in-place write would be.
+        if (::faccessat(AT_FDCWD, sTarget.c_str(), W_OK, AT_EACCESS) != 0) fail(sPath, errno);
         uMode = st.st_mode & 07777;
     } else {
         const mode_t uMask = ::umask(0);

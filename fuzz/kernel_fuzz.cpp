@@ -1,0 +1,47 @@
+// Bytes as a kernel file for tintorel-batch, and a kernel that parses run over a small picture
+// with whatever weights and values it holds.
+#include <string_view>
+
+#include "batch/arguments.h"
+#include "batch/kernel_file.h"
+#include "engine/OperationTable.h"
+#include "fuzz_support.h"
+#include "host/core/Error.h"
+#include "pixel/cDIBSection.h"
+
+using namespace tintorel;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t uSize) {
+    const std::string_view sText(reinterpret_cast<const char*>(pData), uSize);
+    KernelParams k;
+    try {
+        k = batch::ParseKernelText(sText, "fuzz.kernel");
+    } catch (const batch::UsageError& e) {
+        FUZZ_CHECK(std::string_view(e.what()).find("fuzz.kernel") != std::string_view::npos);
+        return 0;
+    }
+    FUZZ_CHECK(k.lSize == 3 || k.lSize == 5 || k.lSize == 7 || k.lSize == 9);
+    FUZZ_CHECK(k.aValues.size() == static_cast<std::size_t>(k.lSize) * static_cast<std::size_t>(k.lSize));
+
+    // A 6 x 5 picture (rows with padding) of bytes from the input, filtered.
+    cDIBSection cPicture, cWork;
+    FUZZ_CHECK(cPicture.Create(6, 5) && cWork.Create(6, 5));
+    for (std::int32_t r = 0; r < 5; ++r)
+        for (std::int32_t i = 0; i < 18; ++i)
+            cPicture.DIBSectionBitsPtr()[r * cPicture.BytesPerScanLine() + i] = pData[(r * 18 + i) % uSize];
+    cImageProcessDIB cEngine;
+    cEngine.SetThreadCount(1);
+    OpArgs args;
+    args.kernel = k;
+    const OperationInfo* pKernel = findOperation("kernel");
+    FUZZ_CHECK(pKernel != nullptr);
+    try {
+        pKernel->run(*pKernel, OpTarget{cEngine, cPicture, cWork}, args);
+    } catch (const Error&) {
+        // refused with a reason
+    }
+    for (std::int32_t r = 0; r < 5; ++r)
+        for (std::int32_t i = 18; i < cPicture.BytesPerScanLine(); ++i)
+            FUZZ_CHECK(cPicture.DIBSectionBitsPtr()[r * cPicture.BytesPerScanLine() + i] == 0);   // padding stays 0
+    return 0;
+}

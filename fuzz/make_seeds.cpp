@@ -1,0 +1,238 @@
+// Writes the seed corpora of the fuzz targets into the folder given on the command line, one
+// sub-folder per target. Every file is made here: bitmaps by our own writer or byte by byte,
+// GIFs byte by byte, JPEG and PNG by Qt's writers from pictures drawn here.
+//   cmake --build build --target tintorel_fuzz_seeds && build/bin/tintorel_fuzz_seeds fuzz/corpus
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImage>
+#include <QImageWriter>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pixel/bmp_file.h"
+#include "pixel/cDIBSection.h"
+
+using namespace tintorel;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+std::filesystem::path g_root;
+
+void put(const std::string& sTarget, const std::string& sName, const Bytes& bytes) {
+    std::filesystem::create_directories(g_root / sTarget);
+    std::ofstream(g_root / sTarget / sName, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+void putText(const std::string& sTarget, const std::string& sName, const std::string& s) {
+    put(sTarget, sName, Bytes(s.begin(), s.end()));
+}
+
+void add16(Bytes& b, std::uint32_t v) {
+    b.push_back(static_cast<std::uint8_t>(v));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void add32(Bytes& b, std::uint32_t v) {
+    add16(b, v & 0xFFFF);
+    add16(b, v >> 16);
+}
+
+// A bitmap file with a 40-byte information header; extra goes between it and the pixels
+// (masks, palette).
+Bytes bitmap(std::int32_t lWidth, std::int32_t lHeight, int iBits, std::uint32_t uCompression, const Bytes& extra,
+             const Bytes& pixels, std::uint32_t uColours = 0) {
+    Bytes b = {'B', 'M'};
+    add32(b, static_cast<std::uint32_t>(54 + extra.size() + pixels.size()));
+    add32(b, 0);
+    add32(b, static_cast<std::uint32_t>(54 + extra.size()));
+    add32(b, 40);
+    add32(b, static_cast<std::uint32_t>(lWidth));
+    add32(b, static_cast<std::uint32_t>(lHeight));
+    add16(b, 1);
+    add16(b, static_cast<std::uint32_t>(iBits));
+    add32(b, uCompression);
+    add32(b, static_cast<std::uint32_t>(pixels.size()));
+    add32(b, 2835);
+    add32(b, 2835);
+    add32(b, uColours);
+    add32(b, 0);
+    b.insert(b.end(), extra.begin(), extra.end());
+    b.insert(b.end(), pixels.begin(), pixels.end());
+    return b;
+}
+
+Bytes fileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+Bytes qtBytes(const QImage& image, const char* sFormat, bool bProgressive = false,
+              QImageIOHandler::Transformations eTurn = QImageIOHandler::TransformationNone) {
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, sFormat);
+    writer.setProgressiveScanWrite(bProgressive);
+    writer.setTransformation(eTurn);
+    writer.setQuality(60);
+    writer.write(image);
+    return Bytes(data.begin(), data.end());
+}
+
+QImage drawn(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) image.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, (x * y * 37) & 255));
+    return image;
+}
+
+std::vector<std::pair<std::string, Bytes>> pictures() {
+    std::vector<std::pair<std::string, Bytes>> out;
+    {
+        cDIBSection c;
+        c.Create(5, 3);
+        for (std::size_t i = 0; i < c.ByteSize(); ++i)
+            if (i % 16 < 15) c.DIBSectionBitsPtr()[i] = static_cast<std::uint8_t>(i * 29);
+        const auto path = std::filesystem::temp_directory_path() / "tintorel-seed.bmp";
+        SaveBitmapFile(c, path.string());
+        out.emplace_back("bmp24.bmp", fileBytes(path));
+        std::filesystem::remove(path);
+    }
+    out.emplace_back("bmp24-topdown.bmp", bitmap(2, -2, 24, 0, {}, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}));
+    const Bytes palette4 = {0, 0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 0, 0, 255, 0, 0};
+    out.emplace_back("bmp8.bmp", bitmap(3, 2, 8, 0, palette4, {0, 1, 2, 0, 3, 2, 1, 0}, 4));
+    out.emplace_back("bmp4.bmp", bitmap(3, 2, 4, 0, palette4, {0x01, 0x20, 0, 0, 0x32, 0x10, 0, 0}, 4));
+    out.emplace_back("bmp1.bmp", bitmap(9, 2, 1, 0, Bytes(palette4.begin(), palette4.begin() + 8),
+                                        {0xA5, 0x80, 0, 0, 0x5A, 0x00, 0, 0}, 2));
+    out.emplace_back("bmp8-rle.bmp", bitmap(4, 3, 8, 1, palette4,
+                                            {3, 1, 1, 2, 0, 0, 0, 4, 0, 1, 2, 3, 0, 2, 1, 0, 2, 3, 0, 1}, 4));
+    out.emplace_back("bmp4-rle.bmp", bitmap(5, 2, 4, 2, palette4, {5, 0x12, 0, 0, 0, 3, 0x31, 0x20, 0, 1}, 4));
+    out.emplace_back("bmp16-masks.bmp",
+                     bitmap(2, 2, 16, 3, {0, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0},
+                            {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0xFF, 0xFF}));
+    out.emplace_back("bmp32.bmp", bitmap(2, 1, 32, 0, {}, {10, 20, 30, 0, 40, 50, 60, 0}));
+    {
+        Bytes b = {'B', 'M'};   // the OS/2 core header: 16-bit sizes, 3-byte palette entries
+        add32(b, 26 + 6 + 4);
+        add32(b, 0);
+        add32(b, 32);
+        add32(b, 12);
+        add16(b, 2);
+        add16(b, 1);
+        add16(b, 1);
+        add16(b, 1);
+        b.insert(b.end(), {0, 0, 0, 255, 255, 255, 0x40, 0, 0, 0});
+        out.emplace_back("bmp-core.bmp", b);
+    }
+    // GIFs: one frame with a global palette; two frames with transparency and a local palette.
+    out.emplace_back("one.gif", Bytes{'G', 'I', 'F', '8', '7', 'a', 2, 0, 2, 0, 0x80, 0, 0, 255, 0, 0, 0, 0, 255,
+                                      0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0, 2, 3, 0x44, 0x02, 0x05, 0, 0x3B});
+    out.emplace_back("anim.gif", Bytes{'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0, 255, 0, 0, 0, 0, 255,
+                                       0x21, 0xF9, 4, 0x01, 10, 0, 1, 0, 0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0, 2, 2,
+                                       0x44, 0x0A, 0, 0x21, 0xF9, 4, 0x00, 10, 0, 0, 0, 0x2C, 0, 0, 0, 0, 2, 0, 1, 0,
+                                       0x80, 0, 255, 0, 0, 0, 0, 2, 2, 0x0C, 0x0A, 0, 0x3B});
+    out.emplace_back("baseline.jpg", qtBytes(drawn(16, 8), "JPEG"));
+    out.emplace_back("progressive.jpg", qtBytes(drawn(24, 16), "JPEG", true));
+    out.emplace_back("gray.jpg", qtBytes(drawn(8, 8).convertToFormat(QImage::Format_Grayscale8), "JPEG"));
+    out.emplace_back("turned.jpg", qtBytes(drawn(9, 5), "JPEG", false, QImageIOHandler::TransformationRotate90));
+    out.emplace_back("alpha.png", qtBytes(drawn(3, 3).convertToFormat(QImage::Format_ARGB32), "PNG"));
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: tintorel_fuzz_seeds FOLDER\n");
+        return 2;
+    }
+    g_root = argv[1];
+    for (const auto& [sName, bytes] : pictures()) {
+        put("picture", sName, bytes);
+        // Pipeline: a header choosing operations, then the picture.
+        const std::vector<Bytes> headers = {{0x00, 1, 0, 0},                            // soften
+                                            {0x83, 12, 7, 3, 13, 20, 9, 24, 0, 0, 20, 40, 0},   // kernel, resample, palette, ...
+                                            {0x01, 8, 30, 1, 21, 0, 0}};               // noise, negative
+        for (std::size_t i = 0; i < headers.size(); ++i) {
+            Bytes b = headers[i];
+            b.insert(b.end(), bytes.begin(), bytes.end());
+            put("pipeline", std::to_string(i) + "-" + sName, b);
+        }
+    }
+    putText("palette", "jasc.pal", "JASC-PAL\r\n0100\r\n3\r\n0 0 0\r\n128 64 255\r\n255 255 255\r\n");
+    putText("palette", "skipped-lines.pal", "0  128 255\r\n0 128 255 \r\n1 2\r\n1 2 3 4\r\n\r\n7 8 9\r\n");
+    putText("palette", "lf-only.pal", "1 2 3\n4 5 6\n");
+    putText("palette", "bad-field.pal", "1 2 3\r\n256 0 0\r\n");
+    putText("palette", "negative.pal", "-1 0 0\r\n");
+    putText("palette", "letter.pal", "x 0 0\r\n");
+    putText("palette", "duplicates.pal", "0 0 0\r\n2 0 0\r\n0 0 0\r\n255 255 255");
+    putText("kernel", "3x3.txt", "16\n1 2 1\n2 4 2\n1 2 1\n");
+    putText("kernel", "5x5-crlf.txt", "0\r\n0 0 0 0 0\r\n0 -1 -1 -1 0\r\n0 -1 9 -1 0\r\n0 -1 -1 -1 0\r\n0 0 0 0 0\r\n\r\n");
+    putText("kernel", "7x7.txt", std::string("-3\n") + [] {
+        std::string s;
+        for (int i = 0; i < 7; ++i) s += "2147483647 -2147483648 1 0 0 1 -1\n";
+        return s;
+    }());
+    putText("kernel", "9x9.txt", std::string("81\n") + [] {
+        std::string s;
+        for (int i = 0; i < 9; ++i) s += "1\t1 1 1 1 1 1 1 1\n";
+        return s;
+    }());
+    putText("kernel", "bad.txt", "1\n1 2\n3 4 5\n");
+    const auto args = [](std::initializer_list<std::string> words) {
+        std::string s;
+        for (const auto& w : words) s.append(w).push_back('\0');
+        return s;
+    };
+    putText("arguments", "simple", args({"in.bmp", "out.bmp", "blur"}));
+    putText("arguments", "options", args({"--threads", "3", "--seed", "18446744073709551615", "--time", "--progress",
+                                          "in.gif", "out.bmp", "soften", "median", "bw"}));
+    putText("arguments", "values", args({"in.jpg", "out.bmp", "noise=20,random", "colourise=-0.5", "resample=64x48",
+                                         "kernel=k.txt", "palette=216ie.pal", "add=b,c.bmp,2,-10,1,+3", "darkest=x.bmp",
+                                         "lightest=y.bmp"}));
+    putText("arguments", "help", args({"--help"}));
+    putText("arguments", "bad", args({"--threads", "0", "a", "b", "unknown=1", "noise=2147483648"}));
+    // Settings: records of slot, type code, length, bytes (see settings_fuzz.cpp).
+    const auto record = [](Bytes& b, std::uint8_t uSlot, std::uint8_t uType, const Bytes& data) {
+        b.insert(b.end(), {uSlot, uType, static_cast<std::uint8_t>(data.size())});
+        b.insert(b.end(), data.begin(), data.end());
+    };
+    {
+        Bytes b, values(99, 0);
+        for (int i = 0; i < 49; ++i) values[static_cast<std::size_t>(2 * i + 1)] = static_cast<std::uint8_t>(i);
+        values[48] = 1;   // the centre cell negative
+        record(b, 0, 4, {2, 0, 0, 0});                         // CustomFilters = 2
+        record(b, 1, 1, {'E', 'd', 'g', 'e', 's', 0});          // Filter1
+        record(b, 2, 4, {16, 0, 0, 0});                        // Filter1\Weight
+        record(b, 3, 3, values);                               // Filter1\Values
+        record(b, 9, 1, {'S', 'h', 'a', 'r', 'p', 0});          // Filter2
+        record(b, 11, 3, {1, 9, 0, 3});                        // Filter2\Values, short
+        put("settings", "filters", b);
+    }
+    {
+        Bytes b;
+        record(b, 4, 4, {4, 0, 0, 0});                                         // MaxCount
+        record(b, 5, 4, {3, 0, 0, 0});                                         // Count
+        record(b, 6, 1, {'/', 't', 'm', 'p', '/', 'a', '.', 'b', 'm', 'p', 0});  // File1
+        record(b, 14, 2, {'%', 'H', 'O', 'M', 'E', '%', '/', 'b', '.', 'g', 'i', 'f', 0});   // File2
+        record(b, 22, 1, {});                                                  // File3, no bytes
+        put("settings", "recent-files", b);
+    }
+    {
+        Bytes b;
+        record(b, 7, 4, {1, 2, 3});            // a 32-bit number of three bytes
+        record(b, 15, 5, {0, 0, 1, 0});        // big-endian
+        record(b, 23, 7, {'a', 0, 'b', 0, 0});   // several strings
+        record(b, 31, 11, {0xFF, 0xFE});       // a type no one knows
+        record(b, 4, 4, {0, 0, 0, 0x80});      // MaxCount below 1
+        put("settings", "types", b);
+    }
+    std::printf("seeds written to %s\n", argv[1]);
+    return 0;
+}

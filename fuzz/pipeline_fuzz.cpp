@@ -1,0 +1,118 @@
+// End to end: bytes as a picture file, a short chain of operations chosen by the input, the
+// BMP writer, and the written file read back, which must hold exactly the buffer's bytes.
+//
+// Input: byte 0 holds the number of operations less one (bits 0-1) and the worker threads
+// (bit 7: two, else one); then three bytes per operation (which one, two parameters); the rest
+// is the picture file.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/OperationTable.h"
+#include "fuzz_support.h"
+#include "host/core/Error.h"
+#include "host/core/gdi.h"
+#include "host/qt/QtPictureLoader.h"
+#include "pixel/bmp_file.h"
+#include "pixel/cDIBSection.h"
+#include "pixel/picture_file.h"
+
+using namespace tintorel;
+
+namespace {
+
+// Small pictures keep every operation quick.
+constexpr std::int64_t kPixelLimit = 64 * 64;
+
+unsigned long g_uWritten = 0;
+std::string g_sPalette;
+
+OpArgs argsFor(const OperationInfo& op, std::uint8_t a, std::uint8_t b) {
+    OpArgs args;
+    switch (op.params) {
+        case ParamKind::Kernel: {
+            KernelParams& k = args.kernel;
+            k.lSize = 3 + 2 * (a % 4);
+            k.lWeight = static_cast<std::int8_t>(b);
+            for (std::int32_t i = 0; i < k.lSize * k.lSize; ++i) k.aValues.push_back((a * i + b) % 19 - 9);
+            break;
+        }
+        case ParamKind::Noise:
+            args.noise.lPercent = a % 101;
+            args.noise.bRandom = (b & 1) != 0;
+            break;
+        case ParamKind::Hue: args.fHue = static_cast<float>(a % 61) / 10.0f - 1.0f; break;
+        case ParamKind::Palette: args.sPaletteFile = g_sPalette; break;
+        case ParamKind::Combine:   // the picture with itself
+            args.combine.lType = op.filterType != 0 ? op.filterType : 1 + a % 3;
+            args.combine.lMultiplier1 = static_cast<std::int8_t>(a) / 16;
+            args.combine.lOffset1 = static_cast<std::int8_t>(b);
+            args.combine.lMultiplier2 = static_cast<std::int8_t>(b) / 16;
+            args.combine.lOffset2 = static_cast<std::int8_t>(a);
+            break;
+        case ParamKind::Size:
+            args.size.lWidth = 1 + a % 48;
+            args.size.lHeight = 1 + b % 48;
+            break;
+        case ParamKind::None: break;
+    }
+    return args;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::StartQt();
+    static hostqt::QtPictureLoader loader(kPixelLimit);
+    host::SetPictureLoader(&loader);
+    static const char sColours[] = "JASC-PAL\r\n0100\r\n4\r\n0 0 0\r\n255 255 255\r\n200 30 10\r\n10 120 250\r\n";
+    g_sPalette = fuzz::WriteScratchFile("pipeline.pal", reinterpret_cast<const std::uint8_t*>(sColours),
+                                        sizeof sColours - 1);
+    return 0;
+}
+
+extern "C" const char* TintorelFuzzSummary() {
+    static char sText[80];
+    std::snprintf(sText, sizeof sText, "pictures written and read back: %lu", g_uWritten);
+    return sText;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t uSize) {
+    if (uSize < 1) return 0;
+    const std::size_t uSteps = (pData[0] & 3) + 1;
+    const std::size_t uHeader = 1 + 3 * uSteps;
+    if (uSize < uHeader) return 0;
+    const std::string sInput = fuzz::WriteScratchFile("pipeline-in", pData + uHeader, uSize - uHeader);
+
+    cDIBSection cPicture, cWork;
+    try {
+        OpenPictureFile(sInput, cPicture);
+    } catch (const Error&) {
+        return 0;   // refused with a reason
+    }
+    FUZZ_CHECK(cPicture.HasPixels());
+    FUZZ_CHECK(cWork.Create(cPicture.Width(), cPicture.Height()));
+    cImageProcessDIB cEngine;
+    cEngine.SetThreadCount((pData[0] & 0x80) ? 2 : 1);
+    const auto ops = operations();
+    for (std::size_t i = 0; i < uSteps; ++i) {
+        const OperationInfo& op = ops[pData[1 + 3 * i] % ops.size()];
+        const OpArgs args = argsFor(op, pData[2 + 3 * i], pData[3 + 3 * i]);
+        try {
+            op.run(op, OpTarget{cEngine, cPicture, cWork}, args);
+        } catch (const Error&) {
+            FUZZ_CHECK(cPicture.HasPixels());   // refused before a pixel was written
+        }
+        FUZZ_CHECK(cPicture.HasPixels() && cWork.Width() == cPicture.Width() && cWork.Height() == cPicture.Height());
+    }
+
+    std::string sOutput = fuzz::ScratchFolder();
+    sOutput.append("/pipeline-out.bmp");
+    SaveBitmapFile(cPicture, sOutput);
+    cDIBSection cBack;
+    FUZZ_CHECK(ReadPlainBitmapFile(sOutput, cBack));
+    FUZZ_CHECK(cBack.Width() == cPicture.Width() && cBack.Height() == cPicture.Height());
+    FUZZ_CHECK(std::memcmp(cBack.DIBSectionBitsPtr(), cPicture.DIBSectionBitsPtr(), cPicture.ByteSize()) == 0);
+    ++g_uWritten;
+    return 0;
+}

@@ -1,0 +1,320 @@
+// Damaged and hostile picture files, made here byte by byte, through the picture loader and
+// through the document's way of opening a file (the direct bitmap reader first). Each row
+// names its outcome: the loader's error, or the picture it gives and its warning.
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/core/Error.h"
+#include "host/qt/QtPictureLoader.h"
+#include "pixel/cDIBSection.h"
+#include "pixel/picture_file.h"
+
+namespace tintorel {
+namespace {
+
+using Bytes = std::string;
+
+void add16(Bytes& b, std::uint32_t v) {
+    b.push_back(static_cast<char>(v & 0xFF));
+    b.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+void add32(Bytes& b, std::uint32_t v) {
+    add16(b, v & 0xFFFF);
+    add16(b, v >> 16);
+}
+
+// A bitmap file with a 40-byte information header; extra (masks, palette) sits between it
+// and the pixels, which start right after.
+Bytes bitmap(std::int32_t lWidth, std::int32_t lHeight, int iBits, std::uint32_t uCompression, const Bytes& extra,
+             const Bytes& pixels, std::uint32_t uColours = 0) {
+    Bytes b = "BM";
+    add32(b, static_cast<std::uint32_t>(54 + extra.size() + pixels.size()));
+    add32(b, 0);
+    add32(b, static_cast<std::uint32_t>(54 + extra.size()));
+    add32(b, 40);
+    add32(b, static_cast<std::uint32_t>(lWidth));
+    add32(b, static_cast<std::uint32_t>(lHeight));
+    add16(b, 1);
+    add16(b, static_cast<std::uint32_t>(iBits));
+    add32(b, uCompression);
+    add32(b, static_cast<std::uint32_t>(pixels.size()));
+    add32(b, 2835);
+    add32(b, 2835);
+    add32(b, uColours);
+    add32(b, 0);
+    return b + extra + pixels;
+}
+
+// 24-bit, bottom-up, with every pixel row the file needs.
+Bytes bitmap24(std::int32_t lWidth, std::int32_t lHeight) {
+    const std::size_t uStride = (static_cast<std::size_t>(lWidth) * 3 + 3) & ~std::size_t{3};
+    Bytes pixels(uStride * static_cast<std::size_t>(lHeight < 0 ? -lHeight : lHeight), '\x40');
+    return bitmap(lWidth, lHeight, 24, 0, {}, pixels);
+}
+
+const Bytes kTwoColours("\0\0\0\0\xFF\xFF\xFF\0", 8);
+
+// 2 x 2, one frame: colours 0 and 1 of a two-colour palette, LZW-coded, then the trailer.
+Bytes gif(std::uint16_t uScreenWidth = 2, std::uint16_t uScreenHeight = 2, std::uint16_t uWidth = 2,
+          std::uint16_t uHeight = 2) {
+    Bytes b = "GIF89a";
+    add16(b, uScreenWidth);
+    add16(b, uScreenHeight);
+    b += Bytes("\x80\0\0\xFF\0\0\0\0\xFF\x2C\0\0\0\0", 14);
+    add16(b, uWidth);
+    add16(b, uHeight);
+    b += Bytes("\0\x02\x03\x44\x02\x05\0\x3B", 8);
+    return b;
+}
+
+Bytes jpeg(int iWidth, int iHeight, bool bProgressive) {
+    QImage image(iWidth, iHeight, QImage::Format_RGB32);
+    for (int y = 0; y < iHeight; ++y)
+        for (int x = 0; x < iWidth; ++x) image.setPixel(x, y, qRgb(x * 16, y * 16, 200));
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setProgressiveScanWrite(bProgressive);
+    writer.write(image);
+    return Bytes(data.constData(), static_cast<std::size_t>(data.size()));
+}
+
+// The offset of the first marker uMarker (0xFF, uMarker) in a JPEG.
+std::size_t markerAt(const Bytes& b, unsigned char uMarker, std::size_t uFrom = 2) {
+    for (std::size_t i = uFrom; i + 1 < b.size(); ++i)
+        if (static_cast<unsigned char>(b[i]) == 0xFF && static_cast<unsigned char>(b[i + 1]) == uMarker) return i;
+    return std::string::npos;
+}
+
+// The progressive JPEG with its last scan repeated until it has iScans scans.
+Bytes jpegWithScans(int iScans) {
+    const Bytes b = jpeg(16, 16, true);
+    std::size_t uLast = 0, uCount = 0;
+    for (std::size_t i = markerAt(b, 0xDA); i != std::string::npos; i = markerAt(b, 0xDA, i + 2), ++uCount) uLast = i;
+    const std::size_t uEnd = markerAt(b, 0xD9, uLast);
+    Bytes out = b.substr(0, uEnd);
+    for (std::size_t i = uCount; i < static_cast<std::size_t>(iScans); ++i) out += b.substr(uLast, uEnd - uLast);
+    return out + b.substr(uEnd);
+}
+
+// Writes a 16-bit big-endian number at i.
+Bytes patched16be(Bytes b, std::size_t i, std::uint16_t v) {
+    b[i] = static_cast<char>(v >> 8);
+    b[i + 1] = static_cast<char>(v & 0xFF);
+    return b;
+}
+
+Bytes randomBytes(std::size_t uCount, unsigned uSeed) {
+    std::mt19937 random(uSeed);
+    Bytes b(uCount, '\0');
+    for (char& c : b) c = static_cast<char>(random() & 0xFF);
+    return b;
+}
+
+// What a row expects: an error (its number and a part of its text), or a picture of a size
+// with, where the file is damaged, a part of the loader's warning.
+struct Outcome {
+    std::int32_t lError = 0;
+    const char* sText = "";
+    std::int32_t lWidth = 0, lHeight = 0;
+    const char* sWarning = "";
+};
+Outcome refused(std::int32_t lNumber, const char* sText) { return {lNumber, sText, 0, 0, ""}; }
+Outcome picture(std::int32_t lWidth, std::int32_t lHeight, const char* sWarning = "") {
+    return {0, "", lWidth, lHeight, sWarning};
+}
+
+struct HostileCase {
+    std::string sName;
+    std::function<Bytes()> make;
+    Outcome expected;
+};
+
+constexpr std::int32_t kInvalid = errors::kInvalidPicture;
+constexpr std::int32_t kTooLarge = errors::kOutOfMemory;
+
+std::vector<HostileCase> hostileCases() {
+    const Bytes sBitmap = bitmap24(16, 16);
+    const Bytes sGif = gif();
+    const Bytes sJpeg = jpeg(16, 8, false);
+    const std::size_t uFirstScan = markerAt(sJpeg, 0xDA);
+    std::vector<HostileCase> cases = {
+        // Cut short at several points.
+        {"bitmap cut to 1 byte", [=] { return sBitmap.substr(0, 1); }, refused(kInvalid, "Invalid picture")},
+        {"bitmap cut in the file header", [=] { return sBitmap.substr(0, 14); }, refused(kInvalid, "truncated")},
+        {"bitmap cut in the info header", [=] { return sBitmap.substr(0, 30); }, refused(kInvalid, "truncated")},
+        {"bitmap with no pixels", [=] { return sBitmap.substr(0, 54); }, refused(kInvalid, "truncated")},
+        {"bitmap with half its pixels", [=] { return sBitmap.substr(0, sBitmap.size() / 2); }, refused(kInvalid, "truncated")},
+        {"bitmap 1 byte short", [=] { return sBitmap.substr(0, sBitmap.size() - 1); }, refused(kInvalid, "truncated")},
+        {"gif cut in the screen", [=] { return sGif.substr(0, 8); }, refused(kInvalid, "truncated")},
+        {"gif cut in the palette", [=] { return sGif.substr(0, 16); }, refused(kInvalid, "truncated")},
+        {"gif cut in the frame header", [=] { return sGif.substr(0, 24); }, refused(kInvalid, "truncated")},
+        {"gif cut in the pixels", [=] { return sGif.substr(0, sGif.size() - 4); }, refused(kInvalid, "truncated")},
+        {"gif without its trailer", [=] { return sGif.substr(0, sGif.size() - 1); }, picture(2, 2)},
+        {"jpeg cut to 2 bytes", [=] { return sJpeg.substr(0, 2); }, refused(kInvalid, "Invalid picture")},
+        {"jpeg cut before its first scan", [=] { return sJpeg.substr(0, uFirstScan); }, refused(kInvalid, "truncated")},
+        {"jpeg cut in its scan", [=] { return sJpeg.substr(0, uFirstScan + 40); }, picture(16, 8, "truncated")},
+        {"jpeg without its end marker", [=] { return sJpeg.substr(0, sJpeg.size() - 2); }, picture(16, 8, "truncated")},
+        // Sizes of 0, negative, 65535.
+        {"bitmap 0 wide", [] { return bitmap(0, 4, 24, 0, {}, Bytes(48, '\0')); }, refused(kInvalid, "width or height of 0")},
+        {"bitmap 0 high", [] { return bitmap(4, 0, 24, 0, {}, Bytes(48, '\0')); }, refused(kInvalid, "width or height of 0")},
+        {"bitmap -3 wide", [] { return bitmap(-3, 4, 24, 0, {}, Bytes(48, '\0')); }, refused(kInvalid, "width or height of 0")},
+        {"bitmap -3 high is stored top-down", [] { return bitmap24(5, -3); }, picture(5, 3)},
+        {"bitmap 65535 wide", [] { return bitmap24(65535, 1); }, picture(65535, 1)},
+        {"bitmap 65535 high without its pixels", [] { return bitmap(1, 65535, 24, 0, {}, Bytes(400, '\0')); },
+         refused(kInvalid, "truncated")},
+        {"bitmap -2147483648 high", [] { return bitmap(1, INT32_MIN, 24, 0, {}, Bytes(400, '\0')); },
+         refused(kTooLarge, "too large")},
+        {"gif frame 0 wide", [] { return gif(2, 2, 0, 2); }, refused(kInvalid, "width or height of 0")},
+        {"gif screen 0 high", [] { return gif(2, 0, 2, 2); }, refused(kInvalid, "width or height of 0")},
+        {"jpeg 0 wide", [=] { return patched16be(sJpeg, markerAt(sJpeg, 0xC0) + 7, 0); },
+         refused(kInvalid, "width or height of 0")},
+        {"jpeg 0 high", [=] { return patched16be(sJpeg, markerAt(sJpeg, 0xC0) + 5, 0); },
+         refused(kInvalid, "width or height of 0")},
+        {"jpeg 65535 x 65535", [=] { return patched16be(patched16be(sJpeg, markerAt(sJpeg, 0xC0) + 5, 65535), markerAt(sJpeg, 0xC0) + 7, 65535); },
+         refused(kTooLarge, "too large")},
+        // Colours and masks.
+        {"8-bit index beyond the palette", [] { return bitmap(2, 1, 8, 0, kTwoColours, Bytes("\x01\xC8\0\0", 4), 2); },
+         refused(kInvalid, "colour 200 of a palette of 2")},
+        {"4-bit index beyond the palette", [] { return bitmap(3, 1, 4, 0, kTwoColours, Bytes("\x10\x70\0\0", 4), 2); },
+         refused(kInvalid, "colour 7 of a palette of 2")},
+        {"run-length index beyond the palette", [] { return bitmap(4, 1, 8, 1, kTwoColours, Bytes("\x04\x09\0\x01", 4), 2); },
+         refused(kInvalid, "colour 9 of a palette of 2")},
+        {"run-length run past the row", [] { return bitmap(4, 1, 8, 1, kTwoColours, Bytes("\x09\x01\0\x01", 4), 2); },
+         refused(kInvalid, "past the end of a row")},
+        {"run-length without its end", [] { return bitmap(4, 2, 8, 1, kTwoColours, Bytes("\x04\x01\0\0", 4), 2); },
+         refused(kInvalid, "truncated")},
+        {"zero bit-field masks", [] { return bitmap(2, 1, 16, 3, Bytes(12, '\0'), Bytes(4, '\x7F')); },
+         refused(kInvalid, "colour masks are empty")},
+        {"one zero bit-field mask", [] { return bitmap(2, 1, 32, 3, Bytes("\0\0\xFF\0\0\xFF\0\0\0\0\0\0", 12), Bytes(8, '\x7F')); },
+         refused(kInvalid, "colour masks are empty")},
+        // Large pictures described in a few bytes.
+        {"8000 x 8000 bitmap in 70 bytes", [] { return bitmap(8000, 8000, 24, 0, {}, Bytes(16, '\0')); },
+         refused(kInvalid, "truncated")},
+        {"30000 x 30000 bitmap header", [] { return bitmap(30000, 30000, 24, 0, {}, Bytes(16, '\0')); },
+         refused(kTooLarge, "too large")},
+        {"gif screen 65535 x 65535", [] { return gif(65535, 65535, 2, 2); }, refused(kTooLarge, "too large")},
+        {"gif frame 65535 x 65535", [] { return gif(2, 2, 65535, 65535); }, refused(kTooLarge, "too large")},
+        {"jpeg with a thousand scans", [] { return jpegWithScans(1000); }, refused(kInvalid, "more than 100 scans")},
+        {"jpeg with a hundred scans", [] { return jpegWithScans(100); }, picture(16, 16)},
+        // Random bytes behind headers that look right.
+        {"bitmap header, random pixels", [] { return bitmap(16, 16, 24, 0, {}, randomBytes(16 * 48, 1)); }, picture(16, 16)},
+        {"bitmap header, random rest", [] { return Bytes("BM", 2) + randomBytes(200, 2); }, refused(kInvalid, "")},
+        {"gif header, random rest", [] { return Bytes("GIF89a", 6) + randomBytes(200, 3); }, refused(kTooLarge, "39018 x 33785")},
+        {"jpeg header, random rest", [] { return Bytes("\xFF\xD8\xFF", 3) + randomBytes(200, 4); }, refused(kInvalid, "")},
+        {"jpeg tables, random scan", [=] { return sJpeg.substr(0, uFirstScan + 14) + randomBytes(300, 5); },
+         refused(kInvalid, "Invalid picture")},
+    };
+    return cases;
+}
+
+// Bounds each case: a hang becomes a failure (SIGALRM ends the test program).
+class CaseTimeBound {
+public:
+    CaseTimeBound() { ::alarm(20); }
+    ~CaseTimeBound() { ::alarm(0); }
+};
+
+class HostilePictures : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string sTemplate = (std::filesystem::temp_directory_path() / "tintorel-hostile-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(sTemplate.data()), nullptr);
+        m_folder = sTemplate;
+        host::SetPictureLoader(&m_loader);
+    }
+    void TearDown() override {
+        host::SetPictureLoader(nullptr);
+        std::filesystem::remove_all(m_folder);
+    }
+    std::string write(const Bytes& bytes) const {
+        const std::string sPath = (m_folder / "picture").string();
+        std::ofstream(sPath, std::ios::binary | std::ios::trunc) << bytes;
+        return sPath;
+    }
+    std::filesystem::path m_folder;
+    hostqt::QtPictureLoader m_loader;
+};
+
+TEST_F(HostilePictures, EachGivesItsErrorOrAPictureWithItsWarning) {
+    for (const HostileCase& c : hostileCases()) {
+        SCOPED_TRACE(c.sName);
+        const CaseTimeBound bound;
+        const std::string sPath = write(c.make());
+        const Outcome& e = c.expected;
+        try {
+            const host::PlainBitmap plain = m_loader.Load(sPath);
+            EXPECT_EQ(e.lError, 0) << "loaded, but should be refused with: " << e.sText;
+            EXPECT_EQ(plain.lWidth, e.lWidth);
+            EXPECT_EQ(plain.lHeight, e.lHeight);
+            if (*e.sWarning == '\0') {
+                EXPECT_EQ(m_loader.Warning(), "");
+            } else {
+                EXPECT_NE(m_loader.Warning().find(e.sWarning), std::string::npos) << m_loader.Warning();
+            }
+        } catch (const Error& error) {
+            EXPECT_EQ(error.Number(), e.lError) << error.what();
+            EXPECT_NE(std::string(error.what()).find(e.sText), std::string::npos) << error.what();
+            EXPECT_NE(error.what()[0], '\0');
+        }
+    }
+}
+
+// A document opens a file through the direct bitmap reader first; it must come to the same
+// verdict as the loader: the same error number, or a picture of the same size.
+TEST_F(HostilePictures, OpeningAsADocumentGivesTheSameOutcome) {
+    for (const HostileCase& c : hostileCases()) {
+        SCOPED_TRACE(c.sName);
+        const CaseTimeBound bound;
+        const std::string sPath = write(c.make());
+        cDIBSection cPicture;
+        try {
+            OpenPictureFile(sPath, cPicture);
+            EXPECT_EQ(c.expected.lError, 0) << "opened, but should be refused with: " << c.expected.sText;
+            EXPECT_TRUE(cPicture.HasPixels());
+            EXPECT_EQ(cPicture.Width(), c.expected.lWidth);
+            EXPECT_EQ(cPicture.Height(), c.expected.lHeight);
+        } catch (const Error& error) {
+            EXPECT_EQ(error.Number(), c.expected.lError) << error.what();
+            EXPECT_FALSE(cPicture.HasPixels());
+        }
+    }
+}
+
+TEST_F(HostilePictures, SizeLimitIsCheckedBeforeAnythingIsAllocated) {
+    // 15000 x 14000 is 210 megapixels: above the limit, yet its pixel memory (630 MB) is well
+    // within what a bitmap may hold, so only the loader's own limit refuses it.
+    const std::string sPath = write(bitmap(15000, 14000, 24, 0, {}, Bytes(16, '\0')));
+    try {
+        m_loader.Load(sPath);
+        FAIL() << "a 210-megapixel picture was accepted";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.Number(), errors::kOutOfMemory);
+        EXPECT_NE(std::string(error.what()).find("200 megapixels"), std::string::npos) << error.what();
+    }
+    EXPECT_GE(hostqt::kMaxPicturePixels, 100'000'000);
+    EXPECT_GE(std::int64_t{hostqt::AllocationLimitMb(hostqt::kMaxPicturePixels)} << 20, hostqt::kMaxPicturePixels * 4);
+}
+
+TEST_F(HostilePictures, ASmallerLimitRefusesWhatItDoesNotAllow) {
+    hostqt::QtPictureLoader cSmall(100);
+    const std::string sPath = write(bitmap24(11, 10));
+    EXPECT_THROW(cSmall.Load(sPath), Error);
+    EXPECT_EQ(cSmall.Load(write(bitmap24(10, 10))).lWidth, 10);
+}
+
+}  // namespace
+}  // namespace tintorel
