@@ -71,10 +71,12 @@ private:
     bool m_bCompleted = false;
 };
 
-// Opens a picture file into a buffer pair, as a document does.
-void openPicture(const std::string& sFileName, cDIBSection& cPicture, cDIBSection& cWork) {
+// Opens a picture file into a buffer pair, as a document does. A picture the file holds only
+// in part opens with a warning line.
+void openPicture(const std::string& sFileName, cDIBSection& cPicture, cDIBSection& cWork, std::ostream& err) {
     try {
-        OpenPictureFile(sFileName, cPicture);
+        const std::string sWarning = OpenPictureFile(sFileName, cPicture);
+        if (!sWarning.empty()) err << kProgram << "warning: '" << sFileName << "': " << sWarning << '\n';
     } catch (const Error& e) {
         throw Error(e.Number(), e.Source(), "cannot read '" + sFileName + "': " + e.what());
     }
@@ -115,14 +117,14 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         BatchListener cListener(err, o.bProgress);
         cEngine.SetListener(&cListener);
         cDIBSection cPicture, cWork;
-        openPicture(o.sInput, cPicture, cWork);
+        openPicture(o.sInput, cPicture, cWork, err);
 
         for (Step& step : o.steps) {
             std::unique_ptr<cDIBSection> pSecond, pSecondWork;
             if (step.pOperation->params == ParamKind::Combine) {
                 pSecond = std::make_unique<cDIBSection>();
                 pSecondWork = std::make_unique<cDIBSection>();
-                openPicture(step.sFile, *pSecond, *pSecondWork);
+                openPicture(step.sFile, *pSecond, *pSecondWork, err);
                 step.args.combine.pSource1 = &cPicture;
                 step.args.combine.pSource2 = pSecond.get();
             }

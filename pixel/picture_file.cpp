@@ -64,7 +64,8 @@ bool ReadPlainBitmapFile(const std::string& sFileName, cDIBSection& cPicture) {
 
     const std::int64_t lStride = host::Stride24(lWidth);
     const std::int64_t lBytes = lStride * lHeight;
-    if (lStride > host::kMaxBitmapBytes || lBytes > host::kMaxBitmapBytes)
+    if (std::int64_t{lWidth} * lHeight > host::kMaxPicturePixels || lStride > host::kMaxBitmapBytes ||
+        lBytes > host::kMaxBitmapBytes)
         throw Error(errors::kOutOfMemory, kAppName, "the picture is too large to open");
     if (std::int64_t{uOffBits} + lBytes > st.st_size) invalid("the bitmap file is shorter than its header says");
     if (!cPicture.Create(lWidth, lHeight)) throw Error(errors::kOutOfMemory, kAppName, "Out of memory");
@@ -81,11 +82,12 @@ bool ReadPlainBitmapFile(const std::string& sFileName, cDIBSection& cPicture) {
     return true;
 }
 
-void OpenPictureFile(const std::string& sFileName, cDIBSection& cPicture) {
-    if (ReadPlainBitmapFile(sFileName, cPicture)) return;
+std::string OpenPictureFile(const std::string& sFileName, cDIBSection& cPicture) {
+    if (ReadPlainBitmapFile(sFileName, cPicture)) return {};
     const host::Picture picture = host::LoadPicture(sFileName);
     cPicture.CreateFromPicture(picture);
     if (!cPicture.HasPixels()) throw Error(errors::kOutOfMemory, kAppName, "Out of memory");
+    return picture.Warning();
 }
 
 }  // namespace tintorel

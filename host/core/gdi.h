@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tintorel::host {
@@ -52,6 +53,11 @@ struct BITMAP {
 
 // Largest pixel memory a bitmap may have: its byte size must fit the 32-bit header fields.
 inline constexpr std::int64_t kMaxBitmapBytes = 0x7FFFFFFF;
+
+// The largest picture a file may open into: 200 million pixels, more than any camera makes
+// (a 150-megapixel back gives 151 million). A file that describes more is refused from its
+// header, before anything is allocated for it.
+inline constexpr std::int64_t kMaxPicturePixels = 200'000'000;
 
 // Row stride of a 24-bit bitmap: width x 3 rounded up to a multiple of 4 (64-bit, unchecked).
 constexpr std::int64_t Stride24(std::int64_t lWidth) { return (lWidth * 3 + 3) & ~std::int64_t{3}; }
@@ -103,6 +109,7 @@ struct PlainBitmap {
     std::int32_t lWidth = 0;
     std::int32_t lHeight = 0;
     std::vector<std::uint8_t> bgr;
+    std::string sWarning;   // set when the file gave only part of its picture
 };
 
 // Makes a device-dependent bitmap holding a copy of cPlain; 0 when it cannot be made.

@@ -66,6 +66,7 @@ Picture& Picture::operator=(Picture&& other) noexcept {
     if (this != &other) {
         if (m_hBitmap != 0) DeleteObject(m_hBitmap);
         m_hBitmap = other.m_hBitmap;
+        m_sWarning = std::move(other.m_sWarning);
         other.m_hBitmap = 0;
     }
     return *this;
@@ -81,7 +82,7 @@ Picture LoadPicture(const std::string& sFileName) {
     const PlainBitmap cPlain = p->Load(sFileName);
     const HBITMAP hBitmap = CreateBitmapFromPlain(cPlain);
     if (hBitmap == 0) throw Error(errors::kOutOfMemory, kAppName, "Out of memory");
-    return Picture(hBitmap);
+    return Picture(hBitmap, cPlain.sWarning);
 }
 
 }  // namespace tintorel::host

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "host/core/gdi.h"
 
@@ -69,17 +70,22 @@ bool CloseClipboard();
 class Picture {
 public:
     Picture() = default;
-    explicit Picture(HBITMAP hBitmap) : m_hBitmap(hBitmap) {}
-    Picture(Picture&& other) noexcept : m_hBitmap(other.m_hBitmap) { other.m_hBitmap = 0; }
+    explicit Picture(HBITMAP hBitmap, std::string sWarning = {}) : m_hBitmap(hBitmap), m_sWarning(std::move(sWarning)) {}
+    Picture(Picture&& other) noexcept : m_hBitmap(other.m_hBitmap), m_sWarning(std::move(other.m_sWarning)) {
+        other.m_hBitmap = 0;
+    }
     Picture& operator=(Picture&& other) noexcept;
     Picture(const Picture&) = delete;
     Picture& operator=(const Picture&) = delete;
     ~Picture();
 
     HBITMAP Handle() const { return m_hBitmap; }
+    // What the loader noticed about a picture it could read only in part; "" when nothing.
+    const std::string& Warning() const { return m_sWarning; }
 
 private:
     HBITMAP m_hBitmap = 0;
+    std::string m_sWarning;
 };
 
 // Loads a picture file through the installed loader; throws tintorel::Error on failure.

@@ -338,6 +338,7 @@ host::PlainBitmap QtPictureLoader::Decode(const std::uint8_t* pBytes, std::size_
             pOut[2] = static_cast<std::uint8_t>(qRed(pIn[x]));
         }
     }
+    cPlain.sWarning = m_sWarning;
     return cPlain;
 }
 

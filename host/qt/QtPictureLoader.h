@@ -8,10 +8,8 @@
 
 namespace tintorel::hostqt {
 
-// The largest picture the loader opens: 200 million pixels, more than any camera makes (a
-// 150-megapixel back gives 151 million). A file that describes more is refused from its
-// header, before anything is allocated for it.
-inline constexpr std::int64_t kMaxPicturePixels = 200'000'000;
+// The largest picture the loader opens (see host::kMaxPicturePixels).
+inline constexpr std::int64_t kMaxPicturePixels = host::kMaxPicturePixels;
 // Qt's readers decode at up to 4 bytes a pixel; their allocation limit (in megabytes) lets
 // the pictures below a pixel limit through and nothing much larger.
 constexpr int AllocationLimitMb(std::int64_t lMaxPixels) {

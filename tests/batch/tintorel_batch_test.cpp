@@ -1,3 +1,5 @@
+#include <QBuffer>
+#include <QImage>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -262,6 +264,22 @@ TEST_F(BatchTest, FailuresLeaveOutputAsItWas) {
     }
     EXPECT_EQ(m_folder.names(), (std::vector<std::string>{"bad-kernel.txt", "bad-value.txt", "broken.bmp", "even.txt",
                                                           "in.bmp", "out.bmp"}));
+}
+
+TEST_F(BatchTest, PartialPictureOpensWithAWarningLine) {
+    // A JPEG whose end marker is missing: the loader gives what it has and says so.
+    QImage image(16, 8, QImage::Format_RGB32);
+    image.fill(qRgb(10, 200, 30));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "JPEG"));
+    test::writeFile(m_folder / "cut.jpg", bytes.left(bytes.size() - 2).toStdString());
+    const auto r = runBatch({m_folder / "cut.jpg", m_folder / "out.bmp", "negative"});
+    EXPECT_EQ(r.iExitCode, 0) << r.sErr;
+    EXPECT_EQ(lineCount(r.sErr), 1) << r.sErr;
+    EXPECT_NE(r.sErr.find("warning: '" + (m_folder / "cut.jpg") + "'"), std::string::npos) << r.sErr;
+    EXPECT_TRUE(std::filesystem::exists(m_folder.path() / "out.bmp"));
 }
 
 TEST_F(BatchTest, AbsentOutputStaysAbsentOnFailure) {

@@ -86,7 +86,7 @@ TEST(cDIBSection, RecreatingAndClearingReleaseEverything) {
 
 TEST(cDIBSection, TopLeftDisplayedPixelIsInTheLastMemoryRow) {
     // A 3 x 2 source whose display top-left pixel is set by painting it from a DDB.
-    host::PlainBitmap cPlain{3, 2, std::vector<std::uint8_t>(18, 0)};
+    host::PlainBitmap cPlain{3, 2, std::vector<std::uint8_t>(18, 0), ""};
     cPlain.bgr[0] = 11;   // top-left blue
     cPlain.bgr[1] = 22;
     cPlain.bgr[2] = 33;

@@ -100,6 +100,15 @@ TEST_F(PlainBitmapTest, HeadersThatPromiseMoreThanTheFileHoldsAreRefusedBeforeAl
         EXPECT_EQ(e.Number(), errors::kInvalidPicture);
     }
     EXPECT_FALSE(c.HasPixels());
+    put32(s, 18, 15000);
+    put32(s, 22, 15000);   // 225 megapixels: past the pixel limit, whatever the file holds
+    write(s);
+    try {
+        ReadPlainBitmapFile(m_sPath, c);
+        ADD_FAILURE() << "accepted 225 megapixels";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.Number(), errors::kOutOfMemory);
+    }
     put32(s, 18, 0x7FFFFFFF);
     write(s);
     EXPECT_THROW(ReadPlainBitmapFile(m_sPath, c), Error) << "past 2 GB";
