@@ -160,7 +160,6 @@ SettingsDatabase::SettingsDatabase(Access eAccess) : m_eAccess(eAccess) {
             }
         }
     }
-    // A file that cannot be written is opened for reading: its settings still read.
     if (sqlite3_open_v2(file.c_str(), &m_pDb, iFlags, nullptr) != SQLITE_OK) {
         const std::string sWhy = m_pDb != nullptr ? sqlite3_errmsg(m_pDb) : "out of memory";
         sqlite3_close(m_pDb);
@@ -178,14 +177,41 @@ SettingsDatabase::SettingsDatabase(Access eAccess) : m_eAccess(eAccess) {
             // possible now the file keeps its mode; SQLite's own locking still holds.
             sqlite3_exec(m_pDb, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
             Execute("BEGIN IMMEDIATE");
+            RefuseCutShort(file);
             EnsureSchema();
         } else {
             Execute("BEGIN");
+            RefuseCutShort(file);
         }
     } catch (...) {
         sqlite3_close(m_pDb);
         throw;
     }
+}
+
+// SQLite reads on from whatever pages a file has left, so a settings file cut short (a full
+// disk, a bad copy) would read and even take writes. Once the transaction holds its lock (a
+// crashed writer's journal has been rolled back by then) and before anything is written, the
+// file must hold every page its header counts, in whole pages; otherwise it counts as damaged:
+// reads give their defaults, writes fail, and the file stays as it is.
+void SettingsDatabase::RefuseCutShort(const std::filesystem::path& file) {
+    auto pragma = [this](const char* sSql) {
+        sqlite3_stmt* pStatement = nullptr;
+        std::int64_t lValue = -1;
+        if (sqlite3_prepare_v2(m_pDb, sSql, -1, &pStatement, nullptr) == SQLITE_OK &&
+            sqlite3_step(pStatement) == SQLITE_ROW)
+            lValue = sqlite3_column_int64(pStatement, 0);
+        sqlite3_finalize(pStatement);
+        return lValue;
+    };
+    const std::int64_t lPages = pragma("PRAGMA page_count"), lPageSize = pragma("PRAGMA page_size");
+    std::error_code error;
+    const auto uBytes = std::filesystem::file_size(file, error);
+    if (error || lPages < 0 || lPageSize <= 0) fail(m_pDb, "cannot read the settings file's size");
+    const std::int64_t lBytes = static_cast<std::int64_t>(uBytes);
+    if (lBytes == 0) return;   // a new, empty database
+    if (lBytes % lPageSize != 0 || lBytes < lPages * lPageSize)
+        throw StoreFailure("the settings file '" + file.string() + "' is damaged: it is shorter than its header says");
 }
 
 SettingsDatabase::~SettingsDatabase() {

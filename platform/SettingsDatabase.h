@@ -100,6 +100,7 @@ public:
 private:
     void Execute(const char* sSql);
     void EnsureSchema();
+    void RefuseCutShort(const std::filesystem::path& file);
     std::optional<std::int64_t> FindRootKey(std::uint32_t lRoot);
     std::optional<std::int64_t> FindChild(std::int64_t lParent, std::string_view sName);
     std::int64_t CreateChild(std::int64_t lParent, std::string_view sName);

@@ -251,7 +251,7 @@ TEST(SettingsCrash, DamagedStoreGivesDefaultsAndErrorsAndIsLeftAsItWas) {
 // A store cut short past its first pages: SQLite reads on from the pages that are left, so
 // the store itself must see that the file is shorter than its header says. Enable once
 // SettingsDatabase checks the file's length against its page count when it opens.
-TEST(SettingsCrash, DISABLED_StoreCutShortPastItsFirstPagesIsRefused) {
+TEST(SettingsCrash, StoreCutShortPastItsFirstPagesIsRefused) {
     expectDefaultsAndErrors("cut in the middle of a page", [](const std::string& sGood) { return sGood.substr(0, sGood.size() - 1000); });
     expectDefaultsAndErrors("cut to a page boundary", [](const std::string& sGood) { return sGood.substr(0, sGood.size() - 4096); });
 }
