@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/cImageProcessDIB.h"
+#include "engine/vector_target.h"
 #include "host/core/Error.h"
 #include "host/core/random.h"
 #include "support/pictures.h"
@@ -169,6 +170,39 @@ TEST(AddNoise, BufferWithoutPixelsIsRefusedBeforeAnyEvent) {
         EXPECT_EQ(e.Number(), engine_errors::kNoPixels);
     }
     EXPECT_TRUE(cEvents.events.empty());
+}
+
+}  // namespace
+}  // namespace tintorel
+
+namespace tintorel {
+namespace {
+
+// The vector path against the pixel-by-pixel reference: the same seed gives the same bytes on
+// every target, thread count and strip width.
+TEST(AddNoise, VectorPathMatchesTheReference) {
+    const cDIBSection cStart = test::makeNoisePicture(203, 37, 5);
+    for (std::int32_t lPercent : {20, 100, 0, -30, 2000000000})
+        for (bool bRandom : {false, true}) {
+            host::SeedRandom(77);
+            detail::SetVectorTarget(detail::VectorTarget::Scalar);
+            cDIBSection cExpected = test::copyOf(cStart);
+            cImageProcessDIB cEngine;
+            cEngine.AddNoise(cExpected, lPercent, bRandom);
+            for (detail::VectorTarget eTarget : detail::AvailableVectorTargets())
+                for (auto [iThreads, lStrip] : {std::pair{1, 0}, {7, 6}}) {
+                    host::SeedRandom(77);
+                    detail::SetVectorTarget(eTarget);
+                    cDIBSection c = test::copyOf(cStart);
+                    cEngine.SetThreadCount(iThreads);
+                    cEngine.SetStripWidth(lStrip);
+                    cEngine.AddNoise(c, lPercent, bRandom);
+                    EXPECT_EQ(test::firstDifferences(c, cExpected), "")
+                        << lPercent << "% " << (bRandom ? "random" : "uniform") << ", " << detail::VectorTargetName(eTarget)
+                        << ", " << iThreads << " threads";
+                }
+            detail::SetVectorTarget(detail::BestVectorTarget());
+        }
 }
 
 }  // namespace
