@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "engine/OperationTable.h"
-#include "engine/thread_pool.h"
+#include "host/core/thread_pool.h"
 #include "support/pictures.h"
 
 namespace {

@@ -62,7 +62,7 @@ void runResample(const OperationInfo&, OpTarget t, const OpArgs& a) {
     const SizeParams& s = a.size;
     if (s.lWidth == t.picture.Width() && s.lHeight == t.picture.Height()) return;
     cImageProcessDIB::CheckBuffer(t.picture);
-    std::unique_ptr<cDIBSection> pNew = t.picture.Resample(s.lHeight, s.lWidth);
+    std::unique_ptr<cDIBSection> pNew = t.picture.Resample(s.lHeight, s.lWidth, t.engine.ThreadCount());
     if (!pNew) ThrowCannotMakePicture(s.lWidth, s.lHeight);
     replaceBuffers(t, std::move(*pNew), s.lWidth, s.lHeight);
 }

@@ -6,7 +6,7 @@
 #include "engine/column_strips.h"
 #include "engine/convolution_worker.h"
 #include "engine/rank_worker.h"
-#include "engine/thread_pool.h"
+#include "host/core/thread_pool.h"
 #include "host/core/Error.h"
 #include "host/core/clock.h"
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/thread_pool.h"
+#include "host/core/thread_pool.h"
 
 namespace tintorel::detail {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "engine/cImageProcessDIB.h"
-#include "engine/thread_pool.h"
+#include "host/core/thread_pool.h"
 #include "engine/vector_target.h"
 
 namespace tintorel {

@@ -75,11 +75,13 @@ public:
     void ClearUp();
 
     // A new buffer of the size holding the bilinear resample of this one (height first), or
-    // nullptr when no buffer of that size can be made. This buffer is not changed.
-    std::unique_ptr<cDIBSection> Resample(std::int32_t lNewHeight, std::int32_t lNewWidth) const;
+    // nullptr when no buffer of that size can be made. This buffer is not changed. A buffer
+    // without pixels raises 0x8004051B. The work is split over iThreads threads (0: one per
+    // core), which changes no result.
+    std::unique_ptr<cDIBSection> Resample(std::int32_t lNewHeight, std::int32_t lNewWidth, int iThreads = 0) const;
 
 private:
-    void ResampleInto(cDIBSection& cDest) const;
+    void ResampleInto(cDIBSection& cDest, int iThreads) const;
 
     host::HBITMAP m_hDib = 0;
     host::HGDIOBJ m_hBmpOld = 0;

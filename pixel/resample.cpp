@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/core/Error.h"
+#include "host/core/thread_pool.h"
 
 namespace tintorel {
 namespace {
@@ -43,7 +44,7 @@ inline Sample sampleAt(std::int32_t i, float fRatio, std::int32_t lLast) {
 
 }  // namespace
 
-std::unique_ptr<cDIBSection> cDIBSection::Resample(std::int32_t lNewHeight, std::int32_t lNewWidth) const {
+std::unique_ptr<cDIBSection> cDIBSection::Resample(std::int32_t lNewHeight, std::int32_t lNewWidth, int iThreads) const {
     // Nothing may be read through a missing bits pointer: the same refusal as the engine's.
     if (!HasPixels())
         throw Error(HResult(0x8004051Bu), ErrorSource(".cDIBSection"), "The image has no pixels.");
@@ -52,11 +53,11 @@ std::unique_ptr<cDIBSection> cDIBSection::Resample(std::int32_t lNewHeight, std:
     if (lNewWidth == Width() && lNewHeight == Height())
         pDest->LoadPictureBlt(hdc(), 0, 0, -1, -1, host::SRCCOPY);
     else
-        ResampleInto(*pDest);
+        ResampleInto(*pDest, iThreads);
     return pDest;
 }
 
-void cDIBSection::ResampleInto(cDIBSection& cDest) const {
+void cDIBSection::ResampleInto(cDIBSection& cDest, int iThreads) const {
     const std::int32_t sw = Width(), sh = Height();
     const std::int32_t dw = cDest.Width(), dh = cDest.Height();
     // The ratios are divided in double precision and held in single precision.
@@ -73,7 +74,9 @@ void cDIBSection::ResampleInto(cDIBSection& cDest) const {
     for (std::int32_t x0 = 0; x0 < dw; x0 += std::min(kBlock, dw - x0)) {
         const std::int32_t lCount = std::min(kBlock, dw - x0);
         for (std::int32_t i = 0; i < lCount; ++i) aColumns[std::size_t(i)] = sampleAt(x0 + i, xr, sw - 1);
-        for (std::int32_t y = 0; y < dh; ++y) {
+        // Destination rows are independent of each other: bands of them go to the threads.
+        detail::ParallelRanges(dh, 16, iThreads, [&](std::int64_t y0, std::int64_t y1) {
+        for (std::int32_t y = static_cast<std::int32_t>(y0); y < y1; ++y) {
             const Sample sy = sampleAt(y, yr, sh - 1);
             const double fy = sy.dFraction, gy = 1.0 - fy;
             const std::uint8_t* pLow = pSrc + sy.lNear * lSrcStride;
@@ -106,6 +109,7 @@ void cDIBSection::ResampleInto(cDIBSection& cDest) const {
                 for (int c = 0; c < 3; ++c) pOut[c] = clampToByte(roundHalfEven(gx * aNear[c] + fx * aFar[c]));
             }
         }
+        });
     }
 }
 

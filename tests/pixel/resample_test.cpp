@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <array>
 #include <vector>
 
 #include "host/core/Error.h"
 #include "pixel/cDIBSection.h"
+#include "host/core/random.h"
 #include "support/pictures.h"
 
 namespace tintorel {
@@ -126,6 +130,59 @@ TEST(Resample, SourceWithoutPixelsIsRefused) {
     } catch (const Error& e) {
         EXPECT_EQ(e.Number(), HResult(0x8004051Bu));
         EXPECT_EQ(e.Source(), "tintorel.cDIBSection");
+    }
+}
+
+}  // namespace
+}  // namespace tintorel
+
+namespace tintorel {
+namespace {
+
+// The plain loop, straight from the rules: 32-bit ratios and fractions, double products and
+// sums, floor of the full product, each vertical result rounded before the horizontal step,
+// halves to even, neighbours clamped to the last column and row.
+cDIBSection referenceResample(const cDIBSection& s, std::int32_t dw, std::int32_t dh) {
+    cDIBSection d;
+    d.Create(dw, dh);
+    const float xr = static_cast<float>(double(s.Width() - 1) / double(dw));
+    const float yr = static_cast<float>(double(s.Height() - 1) / double(dh));
+    for (std::int32_t y = 0; y < dh; ++y) {
+        const double sy = double(y) * double(yr);
+        const std::int32_t iy = static_cast<std::int32_t>(std::floor(sy));
+        const float fy = static_cast<float>(double(static_cast<float>(sy)) - iy);
+        const std::int32_t iy1 = std::min(iy + 1, s.Height() - 1);
+        for (std::int32_t x = 0; x < dw; ++x) {
+            const double sx = double(x) * double(xr);
+            const std::int32_t ix = static_cast<std::int32_t>(std::floor(sx));
+            const float fx = static_cast<float>(double(static_cast<float>(sx)) - ix);
+            const std::int32_t ix1 = std::min(ix + 1, s.Width() - 1);
+            for (int c = 0; c < 3; ++c) {
+                const double left = std::nearbyint((1.0 - fy) * test::at(s, ix, iy, c) + double(fy) * test::at(s, ix, iy1, c));
+                const double right = std::nearbyint((1.0 - fy) * test::at(s, ix1, iy, c) + double(fy) * test::at(s, ix1, iy1, c));
+                const double v = std::nearbyint((1.0 - fx) * left + double(fx) * right);
+                test::at(d, x, y, c) = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
+            }
+        }
+    }
+    return d;
+}
+
+TEST(Resample, MatchesThePlainLoopOnRandomSizesAtEveryThreadCount) {
+    std::uint64_t uState = 5;
+    auto next = [&](std::int32_t lLimit) { return 1 + static_cast<std::int32_t>(host::SplitMix64(++uState) % lLimit); };
+    for (int i = 0; i < 24; ++i) {
+        const std::int32_t sw = next(i < 4 ? 3 : 120), sh = next(i < 4 ? 3 : 90);
+        const std::int32_t dw = next(i % 2 == 0 ? 300 : 60), dh = next(i % 3 == 0 ? 200 : 40);
+        const cDIBSection cSource = test::makeNoisePicture(sw, sh, std::uint32_t(i));
+        const cDIBSection cExpected = referenceResample(cSource, dw, dh);
+        for (int iThreads : {1, 2, 7}) {
+            const std::unique_ptr<cDIBSection> p = cSource.Resample(dh, dw, iThreads);
+            ASSERT_TRUE(p);
+            if (dw == sw && dh == sh) continue;   // the same size is a copy, tested above
+            EXPECT_EQ(test::firstDifferences(*p, cExpected), "")
+                << sw << "x" << sh << " to " << dw << "x" << dh << ", " << iThreads << " threads";
+        }
     }
 }
 

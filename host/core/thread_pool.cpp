@@ -1,4 +1,4 @@
-#include "engine/thread_pool.h"
+#include "host/core/thread_pool.h"
 
 #include <algorithm>
 #include <atomic>
