@@ -1,7 +1,11 @@
 // Black and white by error diffusion, column by column.
 #include "engine/cImageProcessDIB.h"
 #include "engine/colour_math.h"
+#include "engine/vector_target.h"
 #include "host/core/clock.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace tintorel {
 
@@ -13,33 +17,24 @@ inline void diffuse(std::uint8_t* p, std::int32_t lShare, std::int32_t lError) {
     p[0] = p[1] = p[2] = detail::clampToByte(std::int32_t{p[0]} + lShare * lError / 16);
 }
 
-}  // namespace
+// The threshold: 128; a white pixel passes on 127 - v (not v - 255), and levels up to 16
+// pass on nothing.
+inline std::int32_t threshold(std::int32_t v, std::uint8_t* pTo) {
+    if (v > 128) {
+        pTo[0] = pTo[1] = pTo[2] = 255;
+        return 127 - v;
+    }
+    pTo[0] = pTo[1] = pTo[2] = 0;
+    return v > 16 ? v : 0;
+}
 
-// The picture in cFrom is turned to gray in place and then serves as the surface the errors
-// are diffused into; the scan is column by column from the left, each column from memory
-// row 0 upwards, so every share except the one to (x - 1, r + 1) reaches a pixel still to
-// come. The first and last columns never receive error, though they send it.
-void cImageProcessDIB::BlackAndWhite(cDIBSection& cFrom, cDIBSection& cTo) {
-    CheckPair(cFrom, cTo);
-    const std::uint32_t lStart = host::timeGetTime();
-    GrayScale(cFrom);
-    const detail::PixelPlane cSrc = detail::planeOf(cFrom), cDst = detail::planeOf(cTo);
+// The reference: the plain column-by-column scan, diffusing into cFrom itself.
+template <class Progress>
+void diffuseByColumns(const detail::PixelPlane& cSrc, const detail::PixelPlane& cDst, Progress&& progress) {
     const std::int32_t lWidth = cSrc.lWidth, lHeight = cSrc.lHeight;
-    RaiseInitProgress(3 * (lWidth - 1));
     for (std::int32_t x = 0; x < lWidth; ++x) {
         for (std::int32_t r = 0; r < lHeight; ++r) {
-            const std::int32_t v = *detail::pixelAt(cSrc, x, r);
-            std::uint8_t* pTo = detail::pixelAt(cDst, x, r);
-            std::int32_t lError;
-            // Threshold 128; a white pixel passes on 127 - v (not v - 255), and levels up to
-            // 16 pass on nothing.
-            if (v > 128) {
-                pTo[0] = pTo[1] = pTo[2] = 255;
-                lError = 127 - v;
-            } else {
-                pTo[0] = pTo[1] = pTo[2] = 0;
-                lError = v > 16 ? v : 0;
-            }
+            const std::int32_t lError = threshold(*detail::pixelAt(cSrc, x, r), detail::pixelAt(cDst, x, r));
             if (x < lWidth - 2) diffuse(detail::pixelAt(cSrc, x + 1, r), 7, lError);
             if (r < lHeight - 1) {
                 // Shares 3, 5 and 1 to columns x - 1, x and x + 1 of the next row, never into
@@ -50,9 +45,69 @@ void cImageProcessDIB::BlackAndWhite(cDIBSection& cFrom, cDIBSection& cTo) {
                         diffuse(detail::pixelAt(cSrc, x + dx, r + 1), kShares[dx + 1], lError);
             }
         }
-        RaiseProgress(3 * x);
+        progress(x);
     }
-    CopyBuffer(cTo, cFrom);
+}
+
+// The same result in memory order. Pixel (x, r) receives, in the column scan, first 1/16 of
+// the error of (x - 1, r - 1), then 7/16 of (x - 1, r), then 5/16 of (x, r - 1), each added
+// and clamped in turn; the 3/16 share of (x + 1, r - 1) arrives only after (x, r) has been
+// read, so it never changes a result. All three senders come earlier in a row-by-row scan
+// too, so each pixel can take its shares, in that order, as it is read, from the errors of
+// the row below and of its left neighbour. Strips of columns go left to right, each row by
+// row, so that a strip's columns are finished, and reported, before the next strip starts;
+// only the errors cross strips, in a column of them.
+template <class Progress>
+void diffuseByStrips(const detail::PixelPlane& cSrc, const detail::PixelPlane& cDst, std::int32_t lStripWidth,
+                     Progress&& progress) {
+    const std::int32_t lWidth = cSrc.lWidth, lHeight = cSrc.lHeight;
+    const std::int32_t lStrip = lStripWidth > 0 ? lStripWidth : 512;
+    std::vector<std::int32_t> leftErrors(static_cast<std::size_t>(lHeight), 0);   // column x0 - 1
+    std::vector<std::int32_t> below(static_cast<std::size_t>(lStrip) + 1), current(below.size());
+    auto add = [](std::int32_t v, std::int32_t lShare, std::int32_t lError) {
+        return std::clamp(v + lShare * lError / 16, 0, 255);
+    };
+    for (std::int32_t x0 = 0; x0 < lWidth; x0 += lStrip) {
+        const std::int32_t x1 = std::min(x0 + lStrip, lWidth);
+        // Index i holds column x0 - 1 + i.
+        std::fill(below.begin(), below.end(), 0);
+        for (std::int32_t r = 0; r < lHeight; ++r) {
+            current[0] = leftErrors[static_cast<std::size_t>(r)];
+            const std::uint8_t* pIn = detail::pixelAt(cSrc, x0, r);
+            std::uint8_t* pOut = detail::pixelAt(cDst, x0, r);
+            for (std::int32_t x = x0; x < x1; ++x, pIn += 3, pOut += 3) {
+                const std::size_t i = static_cast<std::size_t>(x - x0) + 1;
+                std::int32_t v = *pIn;
+                const bool bInner = 0 < x && x < lWidth - 1;
+                if (r > 0 && bInner) v = add(v, 1, below[i - 1]);
+                if (x > 0 && x < lWidth - 1) v = add(v, 7, current[i - 1]);
+                if (r > 0 && bInner) v = add(v, 5, below[i]);
+                current[i] = threshold(v, pOut);
+            }
+            leftErrors[static_cast<std::size_t>(r)] = current[static_cast<std::size_t>(x1 - x0)];
+            std::swap(below, current);
+        }
+        for (std::int32_t x = x0; x < x1; ++x) progress(x);
+    }
+}
+
+}  // namespace
+
+// The picture in cFrom is turned to gray in place, then diffused: column by column from the
+// left, each column from memory row 0 upwards. The first and last columns never receive
+// error, though they send it. Both buffers end holding the result.
+void cImageProcessDIB::BlackAndWhite(cDIBSection& cFrom, cDIBSection& cTo) {
+    CheckPair(cFrom, cTo);
+    const std::uint32_t lStart = host::timeGetTime();
+    GrayScale(cFrom);
+    const detail::PixelPlane cSrc = detail::planeOf(cFrom), cDst = detail::planeOf(cTo);
+    RaiseInitProgress(3 * (cSrc.lWidth - 1));
+    auto progress = [this](std::int32_t x) { RaiseProgress(3 * x); };
+    if (detail::ActiveVectorTarget() == detail::VectorTarget::Scalar)
+        diffuseByColumns(cSrc, cDst, progress);
+    else
+        diffuseByStrips(cSrc, cDst, m_lStripWidth, progress);
+    CopyBuffer(cTo, cFrom, m_iThreads);
     RaiseComplete(host::ElapsedMs(lStart));
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/cImageProcessDIB.h"
+#include "engine/vector_target.h"
 #include "host/core/Error.h"
 #include "support/pictures.h"
 
@@ -134,6 +135,45 @@ TEST(BlackAndWhite, RefusedBuffersAreLeftAsTheyWere) {
         EXPECT_TRUE(cEvents.events.empty());
         EXPECT_EQ(test::bytesOf(cFrom), before) << "not even gray-scaled";
     }
+}
+
+}  // namespace
+}  // namespace tintorel
+
+namespace tintorel {
+namespace {
+
+// The row-by-row scan in strips against the plain column scan, byte for byte, with events.
+TEST(BlackAndWhite, StripScanMatchesTheColumnScan) {
+    const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 7}, {3, 3}, {5, 4}, {64, 3}, {301, 203}};
+    for (auto [w, h] : sizes)
+        for (std::uint32_t uSeed : {1u, 2u}) {
+            // Noise, and a smooth ramp whose errors pile up against the clamps.
+            cDIBSection cStart = test::makeNoisePicture(w, h, uSeed);
+            if (uSeed == 2)
+                for (std::int32_t r = 0; r < h; ++r)
+                    for (std::int32_t x = 0; x < w; ++x)
+                        test::setPixel(cStart, x, r, std::uint8_t(x * 255 / w), std::uint8_t(r * 255 / h), 200);
+            cImageProcessDIB cEngine;
+            test::EventRecorder cExpectedEvents;
+            cEngine.SetListener(&cExpectedEvents);
+            detail::SetVectorTarget(detail::VectorTarget::Scalar);
+            cDIBSection cExpected = test::copyOf(cStart), cExpectedWork;
+            cExpectedWork.Create(w, h);
+            cEngine.BlackAndWhite(cExpected, cExpectedWork);
+            detail::SetVectorTarget(detail::BestVectorTarget());
+            for (std::int32_t lStrip : {0, 1, 2, 5}) {
+                test::EventRecorder cEvents;
+                cEngine.SetListener(&cEvents);
+                cEngine.SetStripWidth(lStrip);
+                cDIBSection c = test::copyOf(cStart), cWork;
+                cWork.Create(w, h);
+                cEngine.BlackAndWhite(c, cWork);
+                EXPECT_EQ(test::firstDifferences(c, cExpected), "") << w << "x" << h << " seed " << uSeed << " strip " << lStrip;
+                EXPECT_EQ(test::firstDifferences(cWork, cExpectedWork), "") << w << "x" << h << " strip " << lStrip;
+                EXPECT_EQ(cEvents.events, cExpectedEvents.events) << w << "x" << h << " strip " << lStrip;
+            }
+        }
 }
 
 }  // namespace
