@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/cImageProcessDIB.h"
+#include "engine/vector_target.h"
 #include "host/core/Error.h"
 #include "host/core/random.h"
 #include "support/pictures.h"
@@ -352,6 +353,37 @@ TEST_F(PaletteFiles, ClosestIndexAgreesWithTheScanForAnyPalette) {
             ASSERT_EQ(cPal.ClosestIndex(v, 255 - v, v), closestByScan(cPal, v, 255 - v, v)) << k.why;
         EXPECT_EQ(cPal.ClosestIndex(-5, 300, 0), closestByScan(cPal, -5, 300, 0)) << "outside 0..255";
     }
+}
+
+// The row-by-row scan in strips against the plain column scan, byte for byte, with events.
+TEST_F(PaletteFiles, StripScanMatchesTheColumnScan) {
+    const cPalette cSmall = paletteOf({{0, 0, 0}, {255, 255, 255}, {200, 30, 30}, {30, 200, 30}}, (m_dir / "small.pal").string());
+    cPalette c216;
+    ASSERT_TRUE(c216.LoadFromFile((fs::path(TINTOREL_SOURCE_DIR) / "data" / "216ie.pal").string()));
+    const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1}, {1, 7}, {7, 1}, {2, 5}, {3, 3}, {65, 4}, {211, 97}};
+    for (const cPalette* pPal : {&cSmall, static_cast<const cPalette*>(&c216)})
+        for (auto [w, h] : sizes) {
+            const cDIBSection cStart = test::makeNoisePicture(w, h, std::uint32_t(w * 7 + h));
+            cImageProcessDIB cEngine;
+            test::EventRecorder cExpectedEvents;
+            cEngine.SetListener(&cExpectedEvents);
+            detail::SetVectorTarget(detail::VectorTarget::Scalar);
+            cDIBSection cExpected = test::copyOf(cStart), cExpectedWork;
+            cExpectedWork.Create(w, h);
+            cEngine.ApplyPalette(cExpected, cExpectedWork, *pPal);
+            detail::SetVectorTarget(detail::BestVectorTarget());
+            for (std::int32_t lStrip : {0, 1, 3}) {
+                test::EventRecorder cEvents;
+                cEngine.SetListener(&cEvents);
+                cEngine.SetStripWidth(lStrip);
+                cDIBSection c = test::copyOf(cStart), cWork;
+                cWork.Create(w, h);
+                cEngine.ApplyPalette(c, cWork, *pPal);
+                EXPECT_EQ(test::firstDifferences(c, cExpected), "") << pPal->Count() << " colours, " << w << "x" << h << " strip " << lStrip;
+                EXPECT_EQ(test::firstDifferences(cWork, cExpectedWork), "") << w << "x" << h;
+                EXPECT_EQ(cEvents.events, cExpectedEvents.events) << w << "x" << h;
+            }
+        }
 }
 
 }  // namespace
