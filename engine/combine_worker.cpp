@@ -12,21 +12,44 @@
 namespace tintorel {
 namespace {
 
-inline std::int32_t lightnessKey(const std::uint8_t* p) { return 71 * p[0] + 707 * p[1] + 222 * p[2]; }
+TINTOREL_ALWAYS_INLINE std::int32_t lightnessKey(const std::uint8_t* p) { return 71 * p[0] + 707 * p[1] + 222 * p[2]; }
 
 // Rows in bands of this many, each band on one thread.
 constexpr std::int64_t kRowsPerBand = 16;
 
-template <class KeepFrom>
-void choosePixels(const cDIBSection& cFrom, cDIBSection& cTo, KeepFrom keepFrom, int iThreads) {
-    const std::int32_t lRowBytes = cTo.Width() * 3;
+// One row: the pixel of cFrom replaces that of cTo where the keys say so. Written without a
+// branch, which on a picture's unpredictable choices is several times faster, and compiled
+// for each vector target.
+template <bool bKeepDarker>
+TINTOREL_ALWAYS_INLINE void chooseRow(const std::uint8_t* __restrict f, std::uint8_t* __restrict t, std::int32_t lPixels) {
+    for (std::int32_t k = 0; k < lPixels; ++k) {
+        const std::int32_t lFrom = lightnessKey(f + 3 * k), lTo = lightnessKey(t + 3 * k);
+        const bool bTake = bKeepDarker ? lFrom < lTo : lTo < lFrom;
+        for (int c = 0; c < 3; ++c) t[3 * k + c] = bTake ? f[3 * k + c] : t[3 * k + c];
+    }
+}
+template <bool b>
+void chooseBaseline(const std::uint8_t* f, std::uint8_t* t, std::int32_t n) { chooseRow<b>(f, t, n); }
+template <bool b>
+TINTOREL_TARGET_SSE4 void chooseSSE4(const std::uint8_t* f, std::uint8_t* t, std::int32_t n) { chooseRow<b>(f, t, n); }
+template <bool b>
+TINTOREL_TARGET_AVX2 void chooseAVX2(const std::uint8_t* f, std::uint8_t* t, std::int32_t n) { chooseRow<b>(f, t, n); }
+template <bool b>
+TINTOREL_TARGET_AVX512 void chooseAVX512(const std::uint8_t* f, std::uint8_t* t, std::int32_t n) { chooseRow<b>(f, t, n); }
+
+template <bool bKeepDarker>
+void choosePixels(const cDIBSection& cFrom, cDIBSection& cTo, int iThreads) {
+    void (*run)(const std::uint8_t*, std::uint8_t*, std::int32_t) = chooseBaseline<bKeepDarker>;
+    switch (detail::ActiveVectorTarget()) {
+        case detail::VectorTarget::SSE4: run = chooseSSE4<bKeepDarker>; break;
+        case detail::VectorTarget::AVX2: run = chooseAVX2<bKeepDarker>; break;
+        case detail::VectorTarget::AVX512: run = chooseAVX512<bKeepDarker>; break;
+        default: break;
+    }
     detail::ParallelRanges(cTo.Height(), kRowsPerBand, iThreads, [&](std::int64_t r0, std::int64_t r1) {
-        for (std::int64_t r = r0; r < r1; ++r) {
-            const std::uint8_t* f = cFrom.DIBSectionBitsPtr() + std::ptrdiff_t(r) * cFrom.BytesPerScanLine();
-            std::uint8_t* t = cTo.DIBSectionBitsPtr() + std::ptrdiff_t(r) * cTo.BytesPerScanLine();
-            for (std::int32_t i = 0; i < lRowBytes; i += 3)
-                if (keepFrom(lightnessKey(f + i), lightnessKey(t + i))) std::copy_n(f + i, 3, t + i);
-        }
+        for (std::int64_t r = r0; r < r1; ++r)
+            run(cFrom.DIBSectionBitsPtr() + std::ptrdiff_t(r) * cFrom.BytesPerScanLine(),
+                cTo.DIBSectionBitsPtr() + std::ptrdiff_t(r) * cTo.BytesPerScanLine(), cTo.Width());
     });
 }
 
@@ -81,12 +104,12 @@ TINTOREL_TARGET_AVX512 void addAVX512(const AddJob& j) { addRowAny(j); }
 
 void cImageProcessDIB::AddLightest(const cDIBSection& cFrom, cDIBSection& cTo) {
     CheckPair(cFrom, cTo);
-    choosePixels(cFrom, cTo, [](std::int32_t lFrom, std::int32_t lTo) { return lFrom < lTo; }, m_iThreads);
+    choosePixels<true>(cFrom, cTo, m_iThreads);
 }
 
 void cImageProcessDIB::AddDarkest(const cDIBSection& cFrom, cDIBSection& cTo) {
     CheckPair(cFrom, cTo);
-    choosePixels(cFrom, cTo, [](std::int32_t lFrom, std::int32_t lTo) { return lTo < lFrom; }, m_iThreads);
+    choosePixels<false>(cFrom, cTo, m_iThreads);
 }
 
 bool cImageProcessDIB::AddImages(const cDIBSection& cFrom, cDIBSection& cTo, std::int32_t lFromMultiplier,

@@ -87,14 +87,23 @@ TEST(DarkestAndLightest, IdenticalBuffersAndWholePictures) {
     cEngine.AddDarkest(a, b);
     EXPECT_EQ(test::bytesOf(b), test::bytesOf(a));
     const cDIBSection c = test::makeNoisePicture(7, 5, 2);
-    cDIBSection dark = test::copyOf(c);
-    cEngine.AddLightest(a, dark);
-    for (std::int32_t r = 0; r < 5; ++r)
-        for (std::int32_t x = 0; x < 7; ++x) {
-            auto key = [&](const cDIBSection& s) { return 71 * at(s, x, r, 0) + 707 * at(s, x, r, 1) + 222 * at(s, x, r, 2); };
-            const cDIBSection& expected = key(a) < key(c) ? a : c;
-            for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(at(dark, x, r, ch), at(expected, x, r, ch));
-        }
+    for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
+        detail::SetVectorTarget(eTarget);
+        cDIBSection dark = test::copyOf(c), light = test::copyOf(c);
+        cEngine.AddLightest(a, dark);
+        cEngine.AddDarkest(a, light);
+        for (std::int32_t r = 0; r < 5; ++r)
+            for (std::int32_t x = 0; x < 7; ++x) {
+                auto key = [&](const cDIBSection& s) { return 71 * at(s, x, r, 0) + 707 * at(s, x, r, 1) + 222 * at(s, x, r, 2); };
+                const cDIBSection& darker = key(a) < key(c) ? a : c;
+                const cDIBSection& lighter = key(c) < key(a) ? a : c;
+                for (int ch = 0; ch < 3; ++ch) {
+                    EXPECT_EQ(at(dark, x, r, ch), at(darker, x, r, ch)) << detail::VectorTargetName(eTarget);
+                    EXPECT_EQ(at(light, x, r, ch), at(lighter, x, r, ch)) << detail::VectorTargetName(eTarget);
+                }
+            }
+    }
+    detail::SetVectorTarget(detail::BestVectorTarget());
 }
 
 }  // namespace
