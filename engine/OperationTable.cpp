@@ -77,20 +77,35 @@ void runCombine(const OperationInfo& op, OpTarget t, const OpArgs& a) {
     cImageProcessDIB::CheckBuffer(cSource2);
     const std::int32_t lWidth = std::min(cSource1.Width(), cSource2.Width());
     const std::int32_t lHeight = std::min(cSource1.Height(), cSource2.Height());
+    const std::int32_t lType = op.filterType != 0 ? op.filterType : c.lType;
+    auto combine = [&](cDIBSection& cWork, cDIBSection& cPicture) {
+        switch (lType) {
+            case 1:
+                t.engine.AddImages(cWork, cPicture, c.lMultiplier2, c.lOffset2, c.lOffset2, c.lOffset2, c.lMultiplier1,
+                                   c.lOffset1, c.lOffset1, c.lOffset1);
+                break;
+            case 2: t.engine.AddLightest(cWork, cPicture); break;
+            case 3: t.engine.AddDarkest(cWork, cPicture); break;
+            default: break;
+        }
+    };
+    // When the picture is the first source and already has the new size, it is the new
+    // picture as it stands and its work buffer can take the second source: the same result
+    // without making two buffers.
+    if (&cSource1 == &t.picture && &cSource2 != &t.work && t.picture.Width() == lWidth && t.picture.Height() == lHeight &&
+        t.work.HasPixels() && t.work.Width() == lWidth && t.work.Height() == lHeight) {
+        if (cSource2.Width() == lWidth && cSource2.Height() == lHeight)
+            CopyBuffer(cSource2, t.work, t.engine.ThreadCount());
+        else
+            t.work.LoadPictureBlt(cSource2.hdc(), 0, 0, -1, -1, host::SRCCOPY);
+        combine(t.work, t.picture);
+        return;
+    }
     cDIBSection cPicture, cWork;
     if (!cPicture.Create(lWidth, lHeight) || !cWork.Create(lWidth, lHeight)) ThrowCannotMakePicture(lWidth, lHeight);
     cPicture.LoadPictureBlt(cSource1.hdc(), 0, 0, -1, -1, host::SRCCOPY);
     cWork.LoadPictureBlt(cSource2.hdc(), 0, 0, -1, -1, host::SRCCOPY);
-    const std::int32_t lType = op.filterType != 0 ? op.filterType : c.lType;
-    switch (lType) {
-        case 1:
-            t.engine.AddImages(cWork, cPicture, c.lMultiplier2, c.lOffset2, c.lOffset2, c.lOffset2, c.lMultiplier1,
-                               c.lOffset1, c.lOffset1, c.lOffset1);
-            break;
-        case 2: t.engine.AddLightest(cWork, cPicture); break;
-        case 3: t.engine.AddDarkest(cWork, cPicture); break;
-        default: break;
-    }
+    combine(cWork, cPicture);
     t.picture = std::move(cPicture);
     t.work = std::move(cWork);
 }

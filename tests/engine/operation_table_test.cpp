@@ -1,0 +1,56 @@
+#include "engine/OperationTable.h"
+
+#include <gtest/gtest.h>
+
+#include "support/pictures.h"
+
+namespace tintorel {
+namespace {
+
+// Every entry of the table on a 1 x 1 and a 5 x 3 picture: runs, keeps the size (but for
+// resample and the combinations), and leaves the work buffer the picture's size.
+TEST(OperationTable, EveryEntryRunsOnTinyPictures) {
+    for (const OperationInfo& op : operations())
+        for (auto [w, h] : {std::pair{1, 1}, {5, 3}}) {
+            cDIBSection cPicture = test::makeNoisePicture(w, h, 1), cWork = test::makeNoisePicture(w, h, 2);
+            const cDIBSection cSecond = test::makeNoisePicture(w + 1, h, 3);
+            OpArgs a;
+            a.kernel = {3, 1, {0, 0, 0, 0, 1, 0, 0, 0, 0}};
+            a.sPaletteFile = std::string(TINTOREL_SOURCE_DIR) + "/data/216ie.pal";
+            a.combine.pSource2 = &cSecond;
+            a.size = {w + 2, h + 1};
+            cImageProcessDIB cEngine;
+            op.run(op, {cEngine, cPicture, cWork}, a);
+            EXPECT_TRUE(cPicture.HasPixels()) << op.batchName;
+            EXPECT_EQ(cWork.Width(), cPicture.Width()) << op.batchName;
+            EXPECT_EQ(cWork.Height(), cPicture.Height()) << op.batchName;
+            if (op.params != ParamKind::Size && op.params != ParamKind::Combine) {
+                EXPECT_EQ(cPicture.Width(), w) << op.batchName;
+            }
+        }
+}
+
+// The combinations of a picture with one of its own size reuse its buffers; the result is the
+// engine call on fresh copies of the two sources.
+TEST(OperationTable, SameSizeCombinationsGiveTheEngineResult) {
+    const cDIBSection cFirst = test::makeNoisePicture(9, 4, 1), cSecond = test::makeNoisePicture(9, 4, 2);
+    for (const char* sWord : {"add", "darkest", "lightest"}) {
+        const OperationInfo* op = findOperation(sWord);
+        ASSERT_NE(op, nullptr);
+        OpArgs a;
+        a.combine = {0, nullptr, &cSecond, 2, -3, -1, 40};
+        cImageProcessDIB cEngine;
+        cDIBSection cExpected = test::copyOf(cFirst);
+        const cDIBSection cFrom = test::copyOf(cSecond);
+        if (op->filterType == 1) cEngine.AddImages(cFrom, cExpected, -1, 40, 40, 40, 2, -3, -3, -3);
+        if (op->filterType == 2) cEngine.AddLightest(cFrom, cExpected);
+        if (op->filterType == 3) cEngine.AddDarkest(cFrom, cExpected);
+        cDIBSection cPicture = test::copyOf(cFirst), cWork = test::makeNoisePicture(9, 4, 7);
+        op->run(*op, {cEngine, cPicture, cWork}, a);
+        EXPECT_EQ(test::firstDifferences(cPicture, cExpected), "") << sWord;
+        EXPECT_EQ(test::firstDifferences(cWork, cSecond), "") << sWord << ": the work buffer holds the second source";
+    }
+}
+
+}  // namespace
+}  // namespace tintorel
