@@ -1,0 +1,288 @@
+#include "documents/frmImage.h"
+
+#include <new>
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QFile>
+#include <QVBoxLayout>
+
+#include "documents/DocumentHost.h"
+#include "documents/DocumentNames.h"
+#include "documents/ImageView.h"
+#include "host/core/Error.h"
+#include "host/core/seams.h"
+#include "pixel/bmp_file.h"
+#include "pixel/picture_file.h"
+#include "platform/GCommonDialog.h"
+
+namespace tintorel {
+namespace {
+
+const QString kHash = QStringLiteral("#");
+
+int showMessage(const QString& sText, std::uint32_t uType) { return host::MessageBox(sText.toStdString(), "", uType); }
+
+const OperationInfo& operation(std::string_view sBatchName) {
+    const OperationInfo* pOp = findOperation(sBatchName);
+    if (pOp == nullptr) throw Error(errors::kInvalidPicture, kAppName, "unknown operation");
+    return *pOp;
+}
+
+}  // namespace
+
+std::string LocalPath(const QString& sPath) { return QFile::encodeName(sPath).toStdString(); }
+
+frmImage::frmImage(DocumentHost& cHost, QWidget* pParent)
+    : QMdiSubWindow(pParent), m_cHost(cHost), m_cRelay(cHost), m_pClient(new QWidget), m_pView(new ImageView(m_pClient)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName("frmImage");
+    setWindowTitle(QStringLiteral("Image"));
+    // Form_Load: the engine lives as long as the window and reports to the main window.
+    m_cImage.SetThreadCount(0);
+    m_cImage.SetListener(&m_cRelay);
+    m_pView->setObjectName("picScrollBox");
+    m_pClient->installEventFilter(this);
+    setWidget(m_pClient);
+    resize(400, 300);
+}
+
+frmImage::~frmImage() { m_cImage.SetListener(nullptr); }
+
+void frmImage::SetFileName(const QString& sName) {
+    m_sFIleName = sName;
+    m_sFIleTitle = FileTitleOf(sName);
+}
+
+void frmImage::SetCaption(const QString& sName) { setWindowTitle(PlainWindowTitle(QStringLiteral("Image: ") + sName)); }
+
+bool frmImage::OpenFile(const QString& sFIle, bool bIsTemp) {
+    std::string sError;
+    try {
+        m_cHost.SetStatus(QStringLiteral("Opening ") + sFIle + QStringLiteral("..."), kHash, kHash);
+        OpenPictureFile(LocalPath(sFIle), m_cDIB);
+        // A picture without pixels would leave the next filter writing through nothing.
+        if (!m_cDIB.HasPixels() || m_cDIB.Width() <= 0 || m_cDIB.Height() <= 0)
+            throw Error(errors::kInvalidPicture, kAppName, "the file holds no picture");
+        if (!m_cDIBBuffer.Create(m_cDIB.Width(), m_cDIB.Height()))
+            throw Error(errors::kOutOfMemory, kAppName, "there is not enough memory for the picture");
+        Render();
+        const QString sName = bIsTemp ? QStringLiteral("Image ") + QString::number(m_cHost.NewImageIndex()) : sFIle;
+        SetCaption(sName);
+        SetFileName(sName);
+        if (!bIsTemp) {
+            m_cHost.SetStatus(QStringLiteral("Opened ") + sFIle + QStringLiteral("."), FileTitle(),
+                              SizeText(m_cDIB.Width(), m_cDIB.Height()));
+            m_cHost.AddMRUFile(sFIle);
+        }
+        m_pView->LayOutScrollBars();
+        return true;
+    } catch (const Error& e) {
+        sError = e.what();
+    } catch (const std::bad_alloc&) {
+        sError = "Out of memory";
+    }
+    showMessage(QStringLiteral("An error occured trying to open this file: ") + QString::fromStdString(sError),
+                host::MB_OK | host::MB_ICONEXCLAMATION);
+    return false;
+}
+
+bool frmImage::SaveFile() {
+    std::string sError;
+    try {
+        QString sFileName = SuggestedSaveName(m_sFIleName);
+        QString sFileTitle;
+        QString sFilter = QStringLiteral("Bitmap Files (*.BMP)|*.BMP|All Files (*.*)|*.*");
+        std::int32_t lFilterIndex = 1;
+        std::int32_t lFlags = 0;
+        GCommonDialog cDlg;
+        if (!cDlg.DlgGetSaveFileName(sFileName, sFileTitle, true, sFilter, lFilterIndex, QString(), QString(),
+                                     QStringLiteral("BMP"), this, lFlags))
+            return false;
+        SaveBitmapFile(m_cDIB, LocalPath(sFileName));
+        SetFileName(sFileName);
+        m_cHost.AddMRUFile(sFileName);
+        SetCaption(sFileName);
+        m_bDirty = false;
+        return true;
+    } catch (const Error& e) {
+        sError = e.what();
+    } catch (const std::bad_alloc&) {
+        sError = "Out of memory";
+    }
+    showMessage(QStringLiteral("An error occured trying to save this file: ") + QString::fromStdString(sError),
+                host::MB_OK | host::MB_ICONEXCLAMATION);
+    return false;
+}
+
+bool frmImage::QuerySave() {
+    const QString sText = QStringLiteral("The image '") + m_sFIleTitle + QStringLiteral("' has been changed.") +
+                          QStringLiteral("\n\nDo you want to save it?");
+    switch (showMessage(sText, host::MB_YESNOCANCEL | host::MB_ICONQUESTION)) {
+        case host::IDYES: return SaveFile();
+        case host::IDNO: return true;
+        default: return false;
+    }
+}
+
+bool frmImage::TryOperation(const OperationInfo& op, const OpArgs& args, std::int32_t& lError, std::string& sError) {
+    try {
+        op.run(op, OpTarget{m_cImage, m_cDIB, m_cDIBBuffer}, args);
+        m_bDirty = true;
+        Render();
+        return true;
+    } catch (const Error& e) {
+        lError = e.Number();
+        sError = e.what();
+    } catch (const std::bad_alloc&) {
+        lError = errors::kOutOfMemory;
+        sError = "Out of memory";
+    }
+    // The engine checks before it writes: the picture is as it was, only the bar is left.
+    m_cHost.SetShowProgress(false);
+    return false;
+}
+
+bool frmImage::RunOperation(const OperationInfo& op, const OpArgs& args) {
+    std::int32_t lError = 0;
+    std::string sError;
+    if (TryOperation(op, args, lError, sError)) return true;
+    showMessage(QString::fromStdString(sError), host::MB_OK | host::MB_ICONEXCLAMATION);
+    return false;
+}
+
+void frmImage::ProcessImage(std::int32_t eType) {
+    if (eType == 13) {
+        OpArgs args;
+        args.kernel = m_tCustomKernel;
+        RunOperation(operation("kernel"), args);
+        return;
+    }
+    for (const OperationInfo& op : operations())
+        if (op.filterType == eType && op.params == ParamKind::None) {
+            RunOperation(op);
+            return;
+        }
+    // A type no menu offers (12, or one the engine refuses) goes through the same filter
+    // runner, which hands it to the engine as it is.
+    OperationInfo op = operation("soften");
+    op.filterType = eType;
+    RunOperation(op);
+}
+
+void frmImage::LoadCustomFilter(const cImageProcessDIB& cI) {
+    m_cImage.SetFilterType(13);
+    m_cImage.SetFilterWeight(cI.FilterWeight());
+    m_cImage.SetFilterArraySize(cI.FilterArraySize());
+    const std::int32_t lSize = cI.FilterArraySize();
+    const std::int32_t h = lSize / 2;
+    m_tCustomKernel.lSize = lSize;
+    m_tCustomKernel.lWeight = cI.FilterWeight();
+    m_tCustomKernel.aValues.assign(static_cast<std::size_t>(lSize) * static_cast<std::size_t>(lSize), 0);
+    for (std::int32_t x = -h; x <= h; ++x)
+        for (std::int32_t y = -h; y <= h; ++y) {
+            m_cImage.SetFilterValue(x, y, cI.FilterValue(x, y));
+            m_tCustomKernel.aValues[static_cast<std::size_t>((x + h) * lSize + (y + h))] = cI.FilterValue(x, y);
+        }
+}
+
+void frmImage::ApplyPalette(const QString& sPalFile) {
+    OpArgs args;
+    args.sPaletteFile = LocalPath(sPalFile);
+    RunOperation(operation("palette"), args);
+}
+
+void frmImage::Colourise(float fHue) {
+    OpArgs args;
+    args.fHue = fHue;
+    RunOperation(operation("colourise"), args);
+}
+
+void frmImage::Lighten() { RunOperation(operation("lighten")); }
+void frmImage::Fade() { RunOperation(operation("darken")); }
+void frmImage::BlackAndWhite() { RunOperation(operation("bw")); }
+void frmImage::GrayScale() { RunOperation(operation("grayscale")); }
+void frmImage::NegativeImage() { RunOperation(operation("negative")); }
+
+void frmImage::AddNoise(bool bRandom, std::int32_t lAmount) {
+    OpArgs args;
+    args.noise.bRandom = bRandom;
+    args.noise.lPercent = lAmount;
+    RunOperation(operation("noise"), args);
+}
+
+bool frmImage::Resample(std::int32_t lW, std::int32_t lH) {
+    OpArgs args;
+    args.size = SizeParams{lW, lH};
+    std::int32_t lError = 0;
+    std::string sError;
+    if (TryOperation(operation("resample"), args, lError, sError)) return true;
+    if (lError == errors::kOutOfMemory) {
+        showMessage(QStringLiteral("The picture cannot be resampled to ") + SizeText(lW, lH) +
+                        QStringLiteral(" pixels: a picture of that size cannot be made. It is left as it was."),
+                    host::MB_OK | host::MB_ICONINFORMATION);
+    } else {
+        showMessage(QString::fromStdString(sError), host::MB_OK | host::MB_ICONEXCLAMATION);
+    }
+    return false;
+}
+
+bool frmImage::Combine(const CombinationChoice& fC) {
+    const frmImage* pFirst = m_cHost.LoadedImage(fC.ImageSource(1));
+    const frmImage* pSecond = m_cHost.LoadedImage(fC.ImageSource(2));
+    if (pFirst == nullptr || pSecond == nullptr) {
+        showMessage(QStringLiteral("The pictures cannot be combined: a chosen source is no longer open."),
+                    host::MB_OK | host::MB_ICONEXCLAMATION);
+        return false;
+    }
+    OpArgs args;
+    args.combine.lType = fC.CombinationType();
+    args.combine.pSource1 = &pFirst->Picture();
+    args.combine.pSource2 = &pSecond->Picture();
+    args.combine.lMultiplier1 = fC.Multiplier(1);
+    args.combine.lOffset1 = fC.Offset(1);
+    args.combine.lMultiplier2 = fC.Multiplier(2);
+    args.combine.lOffset2 = fC.Offset(2);
+    std::int32_t lError = 0;
+    std::string sError;
+    if (!TryOperation(operation("combine"), args, lError, sError)) {
+        showMessage(QStringLiteral("The pictures cannot be combined: ") + QString::fromStdString(sError),
+                    host::MB_OK | host::MB_ICONEXCLAMATION);
+        return false;
+    }
+    const QString sName = QStringLiteral("Image ") + QString::number(m_cHost.NewImageIndex());
+    SetFileName(sName);
+    SetCaption(sName);
+    return true;
+}
+
+bool frmImage::CopyImage() { return m_cDIB.CopyToClipboard(false); }
+
+void frmImage::Render() { m_pView->Render(m_cDIB); }
+
+void frmImage::Form_Activate() {
+    m_cHost.SetStatus(kHash, FileTitle(), SizeText(m_pView->picImage()->Picture().width(), m_pView->picImage()->Picture().height()));
+}
+
+void frmImage::Form_Resize() {
+    if (isMinimized()) return;
+    const QSize cClient = m_pClient->size();
+    // A window smaller than the margins keeps the frame where it was.
+    if (cClient.width() - 4 < 0 || cClient.height() - 4 < 0) return;
+    m_pView->setGeometry(2, 2, cClient.width() - 4, cClient.height() - 4);
+}
+
+bool frmImage::eventFilter(QObject* pWatched, QEvent* pEvent) {
+    if (pWatched == m_pClient && pEvent->type() == QEvent::Resize) Form_Resize();
+    return QMdiSubWindow::eventFilter(pWatched, pEvent);
+}
+
+void frmImage::closeEvent(QCloseEvent* pEvent) {
+    if (!m_bClosingWithApp && m_bDirty && !QuerySave()) {
+        pEvent->ignore();
+        return;
+    }
+    QMdiSubWindow::closeEvent(pEvent);
+}
+
+}  // namespace tintorel

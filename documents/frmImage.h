@@ -1,0 +1,133 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <QMdiSubWindow>
+#include <QString>
+
+#include "documents/ProgressRelay.h"
+#include "engine/OperationTable.h"
+#include "engine/cImageProcessDIB.h"
+#include "pixel/cDIBSection.h"
+
+namespace tintorel {
+
+class DocumentHost;
+class ImageView;
+
+// What a combination reads from the closed combination dialog. ImageSource(1) and (2) are
+// the two sources' positions in the list of loaded windows; Offset and Multiplier are given
+// per source (1 or 2). CombinationType: 1 add, 2 darkest, 3 lightest, other: the first source.
+class CombinationChoice {
+public:
+    virtual ~CombinationChoice() = default;
+    virtual std::int32_t CombinationType() const = 0;
+    virtual std::int32_t ImageSource(std::int32_t lIndex) const = 0;
+    virtual std::int32_t Offset(std::int32_t lIndex) const = 0;
+    virtual std::int32_t Multiplier(std::int32_t lIndex) const = 0;
+    virtual std::int32_t NewImageWidth() const = 0;
+    virtual std::int32_t NewImageHeight() const = 0;
+};
+
+// An image document: one child window of the main window per picture. It owns the picture's
+// main buffer, its work buffer (always the main buffer's size) and its engine, knows the file
+// it came from or was last saved to, tracks whether it was changed, and runs the picture
+// operations through the shared operation table, relaying their progress to the main window.
+//
+// Names are paths with "/" as the separator; a document without a file is "Image " and a
+// number from the main window's NewImageIndex.
+//
+// Closing the window on its own (its close box, Ctrl+F4) asks QuerySave when the picture was
+// changed, and Cancel keeps it open; when the application closes, the main window has asked
+// already and calls CloseWithApplication first so that nothing is asked twice.
+class frmImage : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    explicit frmImage(DocumentHost& cHost, QWidget* pParent = nullptr);
+    ~frmImage() override;
+
+    // Opens a picture file. bIsTemp: the file is a temporary copy of a pasted picture, so the
+    // document gets an "Image n" name and the recent files are left alone. On failure a
+    // message with the exclamation icon says why, and the caller discards the window.
+    bool OpenFile(const QString& sFIle, bool bIsTemp);
+    // Asks for a file name (suggesting the name with ".bmp") and writes the picture there as
+    // a 24-bit Windows bitmap; the old file stays whole when the write fails. False when the
+    // user cancelled or the save failed (a message says why).
+    bool SaveFile();
+    // Asks whether to save a changed picture: Yes saves (the answer is the save's result),
+    // No lets the close go on, Cancel stops it.
+    bool QuerySave();
+
+    bool Dirty() const { return m_bDirty; }
+    const QString& FileName() const { return m_sFIleName; }
+    void SetFileName(const QString& sName);
+    const QString& FileTitle() const { return m_sFIleTitle; }
+
+    // Runs one entry of the operation table on the document's buffers. Success: the document
+    // is changed and redrawn. An error (raised before any pixel is written) shows a warning
+    // with its description, hides the progress bar and leaves the document as it was.
+    bool RunOperation(const OperationInfo& op, const OpArgs& args = {});
+
+    void ProcessImage(std::int32_t eType);
+    // Copies a user-defined kernel from another engine (the custom-filter editor's) into the
+    // document's, as filter type 13; ProcessImage(13) then runs it.
+    void LoadCustomFilter(const cImageProcessDIB& cI);
+    void ApplyPalette(const QString& sPalFile);
+    void Colourise(float fHue);
+    void Lighten();
+    void Fade();
+    void BlackAndWhite();
+    void GrayScale();
+    void NegativeImage();
+    void AddNoise(bool bRandom, std::int32_t lAmount);
+    // To the same size only marks the document changed. A size for which no picture can be
+    // made leaves everything as it was and says so with the information icon.
+    bool Resample(std::int32_t lW, std::int32_t lH);
+    // Fills this new document with the combination of two open documents; false (with a
+    // message) when it cannot, and the caller discards the window.
+    bool Combine(const CombinationChoice& fC);
+    bool CopyImage();
+
+    host::HDC ImageDibHDC() const { return m_cDIB.hdc(); }
+    std::int32_t ImageWidth() const { return m_cDIB.Width(); }
+    std::int32_t ImageHeight() const { return m_cDIB.Height(); }
+    const cDIBSection& Picture() const { return m_cDIB; }
+    const cDIBSection& WorkBuffer() const { return m_cDIBBuffer; }
+    cImageProcessDIB& Engine() { return m_cImage; }
+
+    // Draws the main buffer into the view at its size.
+    void Render();
+    // The document became the active one: the status line shows its title and size.
+    void Form_Activate();
+    // The application is closing and has asked already: close without a question.
+    void CloseWithApplication() { m_bClosingWithApp = true; }
+    ImageView* View() const { return m_pView; }
+
+protected:
+    void closeEvent(QCloseEvent* pEvent) override;
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+
+private:
+    bool TryOperation(const OperationInfo& op, const OpArgs& args, std::int32_t& lError, std::string& sError);
+    void Form_Resize();
+    void SetCaption(const QString& sName);
+
+    DocumentHost& m_cHost;
+    QString m_sFIleName;
+    QString m_sFIleTitle;
+    bool m_bDirty = false;
+    bool m_bClosingWithApp = false;
+    cDIBSection m_cDIB;
+    cDIBSection m_cDIBBuffer;
+    cImageProcessDIB m_cImage;
+    ProgressRelay m_cRelay;
+    KernelParams m_tCustomKernel;
+    QWidget* m_pClient;
+    ImageView* m_pView;
+};
+
+// A file name as the file system wants it.
+std::string LocalPath(const QString& sPath);
+
+}  // namespace tintorel

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "host/core/seams.h"
+
+namespace tintorel::hostqt {
+
+// The core's clipboard on the desktop's clipboard (QClipboard). A picture put there is offered
+// as an image; on this desktop it stays there only while the program runs, unless a clipboard
+// manager keeps a copy.
+class QtClipboard : public host::Clipboard {
+public:
+    bool Open() override;
+    void Empty() override;
+    bool SetBitmap(const host::PlainBitmap& cPicture) override;
+    bool GetBitmap(host::PlainBitmap& cPicture) override;
+    void Close() override;
+};
+
+// Installs a QtClipboard as the core's clipboard for the life of the program.
+void InstallQtClipboard();
+
+}  // namespace tintorel::hostqt

@@ -1,0 +1,102 @@
+#include "shell/StatusStrip.h"
+
+#include <cmath>
+
+#include <QFontDatabase>
+#include <QLabel>
+#include <QResizeEvent>
+
+#include "platform/ProgressBar.h"
+#include "platform/ScreenMetrics.h"
+
+namespace tintorel {
+namespace {
+
+// Tahoma is not on this desktop: the panes use its default sans-serif face at the same size.
+QFont paneFont() {
+    QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(8.25);
+    return f;
+}
+
+QLabel* makePane(QWidget* pParent, const char* sName, const QString& sText) {
+    auto* pLabel = new QLabel(pParent);
+    pLabel->setObjectName(sName);
+    pLabel->setTextFormat(Qt::PlainText);
+    pLabel->setFrameStyle(QFrame::Box | QFrame::Plain);   // single-line border
+    pLabel->setLineWidth(1);
+    pLabel->setFont(paneFont());
+    pLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    pLabel->setText(sText);
+    return pLabel;
+}
+
+}  // namespace
+
+StatusStrip::StatusStrip(QWidget* pParent)
+    : QWidget(pParent),
+      m_pStatus(makePane(this, "lblStatus", QStringLiteral("Ready."))),
+      m_pImage(makePane(this, "lblImage", QString())),
+      m_pSize(makePane(this, "lblSize", QString())),
+      m_pProgress(new ProgressBar(this)) {
+    setObjectName("picStatus");
+    m_pProgress->setObjectName("prgMain");
+    // The bar's saved settings: a smooth bar with the minimum 1, the rest at their defaults.
+    PropertyBag cBag;
+    cBag.WriteProperty("Smooth", 1, 0);
+    cBag.WriteProperty("Min", 1, 0);
+    m_pProgress->ReadProperties(cBag);
+    m_pProgress->hide();
+    m_pProgress->raise();
+    setFixedHeight(kHeight / TwipsPerPixelY(this));
+    Place();
+}
+
+int StatusStrip::TwipsPerPixel() const { return TwipsPerPixelX(this); }
+
+void StatusStrip::SetStatus(const QString& sMain, const QString& sImage, const QString& sSize) {
+    const QString kHash = QStringLiteral("#");
+    if (sMain != kHash) m_pStatus->setText(u' ' + sMain);
+    if (sImage != kHash) m_pImage->setText(u' ' + sImage);
+    if (sSize != kHash) m_pSize->setText(u' ' + sSize);
+}
+
+void StatusStrip::LayOut(std::int32_t lWidthTwips) {
+    const std::int32_t p = TwipsPerPixel();
+    const std::int32_t m = m_lStatusLeft;
+    const auto R = static_cast<std::int32_t>(std::nearbyint(double(kSideWidth) + kSideWidth + 4.0 * p));
+    // Each step stands on its own: a width that comes out negative is skipped.
+    if (64 * p > lWidthTwips - R) {
+        if (lWidthTwips - 2 * m >= 0) m_lStatusWidth = lWidthTwips - 2 * m;
+        m_lProgressWidth = m_lStatusWidth;
+        m_pSize->hide();
+        m_pImage->hide();
+    } else {
+        m_pSize->show();
+        m_pImage->show();
+        if (lWidthTwips - 2 * m - R >= 0) m_lStatusWidth = lWidthTwips - 2 * m - R;
+        m_lProgressWidth = m_lStatusWidth;
+        m_lImageLeft = 2 * m + m_lStatusWidth + 2 * p;
+        m_lSizeLeft = m_lImageLeft + kSideWidth + 2 * p;
+    }
+    Place();
+}
+
+void StatusStrip::Place() {
+    const std::int32_t p = TwipsPerPixel();
+    const std::int32_t pY = TwipsPerPixelY(this);
+    const int iTop = kPaneTop / pY;
+    const int iHeight = kPaneHeight / pY;
+    m_pStatus->setGeometry(m_lStatusLeft / p, iTop, m_lStatusWidth / p, iHeight);
+    m_pProgress->setGeometry(m_lStatusLeft / p, iTop, m_lProgressWidth / p, iHeight);
+    m_pImage->setGeometry(m_lImageLeft / p, iTop, kSideWidth / p, iHeight);
+    m_pSize->setGeometry(m_lSizeLeft / p, iTop, kSideWidth / p, iHeight);
+}
+
+void StatusStrip::resizeEvent(QResizeEvent* pEvent) {
+    QWidget::resizeEvent(pEvent);
+    LayOut(pEvent->size().width() * TwipsPerPixel());
+}
+
+}  // namespace tintorel

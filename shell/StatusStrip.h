@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+
+namespace tintorel {
+
+class ProgressBar;
+
+// The status strip along the main window's bottom edge (picStatus): the message pane
+// lblStatus, the image's name lblImage, its size lblSize, and the progress bar prgMain lying
+// exactly over the message pane. The layout is designed in twips and shown in whole pixels
+// (twips / the screen's twips per pixel); the panes use the desktop's sans-serif face at
+// 8.25 points and show their texts as plain text.
+class StatusStrip : public QWidget {
+    Q_OBJECT
+public:
+    // Design geometry, in twips.
+    static constexpr std::int32_t kHeight = 315;
+    static constexpr std::int32_t kPaneTop = 60;
+    static constexpr std::int32_t kPaneHeight = 255;
+    static constexpr std::int32_t kStatusWidth = 5055;
+    static constexpr std::int32_t kImageLeft = 5100;
+    static constexpr std::int32_t kSizeLeft = 6660;
+    static constexpr std::int32_t kSideWidth = 1515;
+
+    explicit StatusStrip(QWidget* pParent = nullptr);
+
+    // Each argument that is not "#" becomes its pane's text after one space.
+    void SetStatus(const QString& sMain, const QString& sImage, const QString& sSize);
+
+    // picStatus_Resize for an inner width of lWidthTwips: the wide layout while at least 64
+    // pixels remain for the message pane beside the two right-hand panes, the narrow one (the
+    // message pane alone across the strip) otherwise.
+    void LayOut(std::int32_t lWidthTwips);
+
+    QLabel* lblStatus() const { return m_pStatus; }
+    QLabel* lblImage() const { return m_pImage; }
+    QLabel* lblSize() const { return m_pSize; }
+    ProgressBar* prgMain() const { return m_pProgress; }
+    int TwipsPerPixel() const;
+
+    // Pane geometry in twips, as the layout last set it.
+    std::int32_t StatusWidthTwips() const { return m_lStatusWidth; }
+    std::int32_t ImageLeftTwips() const { return m_lImageLeft; }
+    std::int32_t SizeLeftTwips() const { return m_lSizeLeft; }
+    std::int32_t ProgressWidthTwips() const { return m_lProgressWidth; }
+
+protected:
+    void resizeEvent(QResizeEvent* pEvent) override;
+
+private:
+    void Place();
+
+    QLabel* m_pStatus;
+    QLabel* m_pImage;
+    QLabel* m_pSize;
+    ProgressBar* m_pProgress;
+    std::int32_t m_lStatusLeft = 0;   // m: the margin on both sides of the strip
+    std::int32_t m_lStatusWidth = kStatusWidth;
+    std::int32_t m_lImageLeft = kImageLeft;
+    std::int32_t m_lSizeLeft = kSizeLeft;
+    std::int32_t m_lProgressWidth = kStatusWidth;
+};
+
+}  // namespace tintorel

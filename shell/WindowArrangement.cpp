@@ -1,0 +1,73 @@
+#include "shell/WindowArrangement.h"
+
+#include <algorithm>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace tintorel {
+
+std::vector<QRect> TileRects(const QRect& area, int n, bool bHorizontally) {
+    std::vector<QRect> rects;
+    if (n <= 0 || area.isEmpty()) return rects;
+    const int iTotal = bHorizontally ? area.height() : area.width();
+    const int iEach = iTotal / n;
+    for (int i = 0; i < n; ++i) {
+        const int iStart = i * iEach;
+        const int iSize = i == n - 1 ? iTotal - iStart : iEach;
+        rects.push_back(bHorizontally ? QRect(area.left(), area.top() + iStart, area.width(), iSize)
+                                      : QRect(area.left() + iStart, area.top(), iSize, area.height()));
+    }
+    return rects;
+}
+
+std::vector<QPoint> IconPositions(const QRect& area, const std::vector<QSize>& sizes) {
+    std::vector<QPoint> points;
+    int x = area.left();
+    int iRowBottom = area.bottom() + 1;
+    int iRowHeight = 0;
+    for (const QSize& s : sizes) {
+        if (x > area.left() && x + s.width() > area.right() + 1) {
+            iRowBottom -= iRowHeight;
+            x = area.left();
+            iRowHeight = 0;
+        }
+        iRowHeight = std::max(iRowHeight, s.height());
+        points.emplace_back(x, iRowBottom - s.height());
+        x += s.width();
+    }
+    return points;
+}
+
+void ArrangeWindows(QMdiArea& cArea, int eArrange) {
+    if (eArrange == kArrangeCascade) {
+        cArea.cascadeSubWindows();
+        return;
+    }
+    const QRect area = cArea.viewport()->rect();
+    std::vector<QMdiSubWindow*> open, icons;
+    for (QMdiSubWindow* pWindow : cArea.subWindowList(QMdiArea::CreationOrder)) {
+        if (!pWindow->isVisible() && !pWindow->isMinimized()) continue;
+        (pWindow->isMinimized() ? icons : open).push_back(pWindow);
+    }
+    std::vector<QSize> sizes;
+    for (QMdiSubWindow* pIcon : icons) sizes.push_back(pIcon->size());
+    const std::vector<QPoint> points = IconPositions(area, sizes);
+    for (std::size_t i = 0; i < icons.size(); ++i) icons[i]->move(points[i]);
+    if (eArrange == kArrangeIcons) return;
+
+    QRect tileArea = area;
+    if (!points.empty()) {
+        int iTop = area.bottom() + 1;
+        for (std::size_t i = 0; i < points.size(); ++i) iTop = std::min(iTop, points[i].y());
+        tileArea.setBottom(iTop - 1);
+    }
+    const std::vector<QRect> rects = TileRects(tileArea, static_cast<int>(open.size()),
+                                               eArrange == kArrangeTileHorizontal);
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        if (open[i]->isMaximized()) open[i]->showNormal();
+        open[i]->setGeometry(rects[i]);
+    }
+}
+
+}  // namespace tintorel

@@ -1,0 +1,45 @@
+// tintorel: the workbench.
+
+#include <cstdio>
+#include <memory>
+
+#include <QApplication>
+#include <QScreen>
+
+#include "host/core/gdi.h"
+#include "host/core/random.h"
+#include "host/qt/QtClipboard.h"
+#include "host/qt/QtMessageBoxes.h"
+#include "host/qt/QtPictureLoader.h"
+#include "shell/DialogFactory.h"
+#include "shell/TerminationWatcher.h"
+#include "shell/mfrmMain.h"
+
+int main(int argc, char* argv[]) {
+    // Without a display Qt would abort with a message about plugins; say what to do instead.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fputs("tintorel: there is no display to open the workbench on (DISPLAY and WAYLAND_DISPLAY are not set).\n"
+                   "  Start it from a desktop session, or on a virtual screen:  xvfb-run -a ./run\n"
+                   "  tintorel-batch needs no display:  build/bin/tintorel-batch --help\n",
+                   stderr);
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tintorel"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Corvantis Image Processor"));
+
+    tintorel::host::SeedRandomFromTimeOfDay();
+    if (const QScreen* pScreen = QGuiApplication::primaryScreen()) tintorel::host::SetScreenBitsPerPixel(pScreen->depth());
+    tintorel::hostqt::InstallQtPictureLoader();
+    tintorel::hostqt::InstallQtMessageBoxes();
+    tintorel::hostqt::InstallQtClipboard();
+
+    std::unique_ptr<tintorel::DialogFactory> pDialogs = tintorel::MakePlaceholderDialogFactory();
+    tintorel::mfrmMain cMain(*pDialogs);
+    tintorel::TerminationWatcher cWatcher;
+    QObject::connect(&cWatcher, &tintorel::TerminationWatcher::terminationRequested, &cMain,
+                     [&cMain](int) { cMain.Terminate(); });
+    cMain.MDIForm_Load();
+    return QApplication::exec();
+}

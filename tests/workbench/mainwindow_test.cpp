@@ -1,0 +1,546 @@
+// The main window: its menu tree and command table, the commands that need a picture, the
+// dialog commands, the recent files and their persistence, the close walk, the session's
+// end, the screen check, the Window menu and the status strip's layout.
+
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMdiSubWindow>
+#include <QTest>
+
+#include "StandIns.h"
+#include "Workbench.h"
+#include "engine/cPalette.h"
+#include "host/core/gdi.h"
+#include "host/core/random.h"
+#include "platform/ProgressBar.h"
+#include "platform/cRegistry.h"
+#include "shell/StatusStrip.h"
+#include "support/pictures.h"
+
+using namespace tintorel;
+using namespace tintorel::test;
+
+namespace {
+
+// The items of a menu as "caption", "-" for a separator and "caption >" for a submenu.
+QStringList itemsOf(const QMenu* pMenu) {
+    QStringList items;
+    for (const QAction* p : pMenu->actions()) {
+        if (p->isSeparator()) {
+            items << "-";
+        } else if (p->menu() != nullptr) {
+            items << p->text() + " >";
+        } else {
+            items << p->text();
+        }
+    }
+    return items;
+}
+
+QMenu* menuNamed(const QMenu* pParent, const QString& sTitle) {
+    for (const QAction* p : pParent->actions())
+        if (p->menu() != nullptr && p->text() == sTitle) return p->menu();
+    return nullptr;
+}
+
+QMenu* topMenu(const Workbench& wb, const char* sName) { return wb.main->menuBar()->findChild<QMenu*>(sName); }
+
+void storeWebAddress(const std::string& sAddress) {
+    cRegistry r;
+    r.SetClassKey(HKEY_CURRENT_USER);
+    r.SetSectionKey(kProductKey);
+    r.SetValueKey("WebAddress");
+    r.SetValueType(REG_SZ);
+    r.SetValue(SettingValue(sAddress));
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { PrepareWorkbenchTests(); }
+    void captionAndFixedMenus_data();
+    void captionAndFixedMenus();
+    void imageAndColorsMenus();
+    void commandRunsTheOperationOfItsCaption_data();
+    void commandRunsTheOperationOfItsCaption();
+    void dialogCommands_data();
+    void dialogCommands();
+    void commandsThatNeedAPicture_data();
+    void commandsThatNeedAPicture();
+    void printIsLeftAsAnExercise();
+    void pasteAndCombineShareTheCounter();
+    void recentFilesInTheMenuAndAcrossARestart();
+    void closeWalkAsksInOpeningOrder();
+    void fileCloseEndsTheProgram();
+    void sessionEndAndTermination();
+    void screenDepthCheck_data();
+    void screenDepthCheck();
+    void windowMenuAndArrangements();
+    void helpOpensOnlyTheWebPage();
+    void statusLayout_data();
+    void statusLayout();
+    void statusFollowsTheActiveDocument();
+};
+
+void MainWindowTest::captionAndFixedMenus_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QKeySequence>("shortcut");
+    QTest::newRow("Open") << "mnuFile(0)" << "&Open..." << QKeySequence("Ctrl+O");
+    QTest::newRow("Save") << "mnuFile(1)" << "&Save..." << QKeySequence("Ctrl+S");
+    QTest::newRow("Print") << "mnuFile(3)" << "&Print..." << QKeySequence("Ctrl+P");
+    QTest::newRow("Close") << "mnuFile(10)" << "&Close" << QKeySequence();
+    QTest::newRow("Copy") << "mnuEdit(1)" << "&Copy" << QKeySequence("Ctrl+C");
+    QTest::newRow("Paste") << "mnuEdit(2)" << "&Paste" << QKeySequence("Ctrl+V");
+    QTest::newRow("Tile Horizontally") << "mnuWindow(0)" << "Tile &Horizontally" << QKeySequence();
+    QTest::newRow("Tile Vertically") << "mnuWindow(1)" << "Tile &Vertically" << QKeySequence();
+    QTest::newRow("Cascade") << "mnuWindow(2)" << "&Cascade" << QKeySequence();
+    QTest::newRow("Arrange Icons") << "mnuWindow(3)" << "&Arrange Icons" << QKeySequence();
+    QTest::newRow("Web") << "mnuHelp(0)" << "Corvantis on the &Web" << QKeySequence("F1");
+    QTest::newRow("About") << "mnuHelp(2)" << "&About..." << QKeySequence();
+}
+
+void MainWindowTest::captionAndFixedMenus() {
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QKeySequence, shortcut);
+    Workbench wb;
+    QCOMPARE(wb.main->windowTitle(), QString("Corvantis DIB Section Image Processing Sample"));
+    QStringList titles;
+    for (const QAction* p : wb.main->menuBar()->actions()) titles << p->text();
+    QCOMPARE(titles, QStringList({"&File", "&Edit", "&Image", "&Colors", "&Window", "&Help"}));
+    QAction* pItem = wb.Item(name);
+    QVERIFY(pItem != nullptr);
+    QCOMPARE(pItem->text(), caption);
+    QCOMPARE(pItem->shortcut(), shortcut);
+    // The recent-file slots and their separator start hidden.
+    QCOMPARE(itemsOf(topMenu(wb, "mnuFileTop")),
+             QStringList({"&Open...", "&Save...", "-", "&Print...", "-", "", "", "", "", "-", "&Close"}));
+    for (int i = 1; i <= 4; ++i) QVERIFY(!wb.main->MRUSlot(i)->isVisible());
+    QVERIFY(!wb.main->MRUSeparator()->isVisible());
+}
+
+void MainWindowTest::imageAndColorsMenus() {
+    Workbench wb;
+    const QMenu* pImage = topMenu(wb, "mnuImageTOP");
+    QCOMPARE(itemsOf(pImage), QStringList({"&Softening Filters >", "S&harpening Filters >", "&Special Filters >",
+                                           "&Custom Defined Filters...", "-", "&Resample...", "-", "Co&mbine..."}));
+    QCOMPARE(itemsOf(menuNamed(pImage, "&Softening Filters")), QStringList({"Soften", "Soften More", "Blur", "Blur More"}));
+    QCOMPARE(itemsOf(menuNamed(pImage, "S&harpening Filters")), QStringList({"Sharpen", "Sharpen More", "Unsharp"}));
+    QCOMPARE(itemsOf(menuNamed(pImage, "&Special Filters")),
+             QStringList({"&Emboss...", "-", "Add &Noise...", "-", "Mi&nimum Rank Filter...", "Me&dian Rank Filter...",
+                          "Ma&ximum Rank Filter..."}));
+    QCOMPARE(itemsOf(topMenu(wb, "mnuColorTOP")),
+             QStringList({"&Darken...", "&Lighten...", "-", "&Colourise...", "-", "&Negative Image...", "-",
+                          "&Gray Scale...", "&B/W (Floyd-Steinberg)...", "&Apply Palette..."}));
+    QCOMPARE(itemsOf(topMenu(wb, "mnuHelpTOP")), QStringList({"Corvantis on the &Web", "-", "&About..."}));
+}
+
+// Each command, chosen from its menu on a real picture, gives what the engine gives for the
+// operation its caption names (filter types from the engine's own numbering).
+void MainWindowTest::commandRunsTheOperationOfItsCaption_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("operation");   // "filter <type>" or the engine call
+    for (const auto& [item, type] :
+         std::initializer_list<std::pair<const char*, int>>{{"op:soften", 3}, {"op:soften-more", 4}, {"op:blur", 1},
+                                                            {"op:blur-more", 2}, {"op:sharpen", 5}, {"op:sharpen-more", 6},
+                                                            {"op:unsharp", 7}, {"op:emboss", 8}, {"op:minimum", 10},
+                                                            {"op:median", 9}, {"op:maximum", 11}})
+        QTest::newRow(item) << item << QString("filter %1").arg(type);
+    QTest::newRow("Darken") << "op:darken" << "fade";
+    QTest::newRow("Lighten") << "op:lighten" << "lighten";
+    QTest::newRow("Negative") << "op:negative" << "negative";
+    QTest::newRow("Gray Scale") << "op:grayscale" << "gray";
+    QTest::newRow("B/W") << "op:bw" << "bw";
+}
+
+void MainWindowTest::commandRunsTheOperationOfItsCaption() {
+    QFETCH(QString, item);
+    QFETCH(QString, operation);
+    TestFolder folder;
+    Workbench wb;
+    frmImage* pImage = wb.Open(folder.WriteBitmap("t.bmp", 17, 11, 21));
+    cDIBSection cExpected = copyOf(pImage->Picture());
+    cDIBSection cWork = copyOf(pImage->Picture());
+    cImageProcessDIB cEngine;
+    if (operation.startsWith("filter")) {
+        cEngine.SetFilterType(operation.mid(7).toInt());
+        cEngine.ProcessImage(cExpected, cWork);
+    } else if (operation == "fade") {
+        cEngine.Fade(cExpected, 240);
+    } else if (operation == "lighten") {
+        cEngine.Lighten(cExpected, 20);
+    } else if (operation == "gray") {
+        cEngine.GrayScale(cExpected);
+    } else if (operation == "bw") {
+        cEngine.BlackAndWhite(cExpected, cWork);
+    } else if (operation == "negative") {
+        for (std::int32_t r = 0; r < cExpected.Height(); ++r)
+            for (std::int32_t x = 0; x < cExpected.Width(); ++x)
+                for (int c = 0; c < 3; ++c) at(cExpected, x, r, c) = static_cast<std::uint8_t>(255 - at(cExpected, x, r, c));
+    }
+    wb.Trigger(item);
+    QVERIFY2(wb.boxes.shown.empty(), qPrintable(wb.boxes.Texts()));
+    QVERIFY2(SamePixels(pImage->Picture(), cExpected), firstDifferences(pImage->Picture(), cExpected).c_str());
+    QVERIFY(pImage->Dirty());
+}
+
+void MainWindowTest::dialogCommands_data() {
+    QTest::addColumn<QString>("item");
+    QTest::newRow("Add Noise") << "op:noise";
+    QTest::newRow("Colourise") << "op:colourise";
+    QTest::newRow("Apply Palette") << "op:palette";
+    QTest::newRow("Custom Defined Filters") << "op:kernel";
+    QTest::newRow("Resample") << "op:resample";
+}
+
+void MainWindowTest::dialogCommands() {
+    QFETCH(QString, item);
+    TestFolder folder;
+    Workbench wb;
+    frmImage* pImage = wb.Open(folder.WriteBitmap("d.bmp", 15, 9, 22));
+    const cDIBSection cBefore = copyOf(pImage->Picture());
+    const int iLoaded = wb.main->LoadedWindowCount();
+
+    wb.Trigger(item);   // nothing set: the dialog is cancelled
+    QCOMPARE(wb.dialogs.iMade, 1);
+    QCOMPARE(wb.dialogs.iLoadedWhileShown, iLoaded + 1);   // the dialog is a loaded window meanwhile
+    QCOMPARE(wb.main->LoadedWindowCount(), iLoaded);       // and is gone once dropped
+    QVERIFY(!pImage->Dirty());
+    QVERIFY(SamePixels(pImage->Picture(), cBefore));
+
+    cDIBSection cExpected = copyOf(cBefore);
+    cDIBSection cWork = copyOf(cBefore);
+    cImageProcessDIB cEngine;
+    if (item == "op:noise") {
+        wb.dialogs.noise = NoiseParams{35, false};
+        host::SeedRandom(5);
+        cEngine.AddNoise(cExpected, 35, false);
+        host::SeedRandom(5);
+    } else if (item == "op:colourise") {
+        wb.dialogs.hue = 2.5f;
+        cEngine.Colourise(cExpected, 2.5f, 0.5f);
+    } else if (item == "op:palette") {
+        wb.dialogs.palette = QString(TINTOREL_PALETTE_FILE);
+        cPalette cPal;
+        cPal.LoadFromFile(TINTOREL_PALETTE_FILE);
+        cEngine.ApplyPalette(cExpected, cWork, cPal);
+    } else if (item == "op:kernel") {
+        wb.dialogs.kernel = KernelParams{3, 4, {0, 1, 0, 1, 0, 1, 0, 1, 0}};
+        cEngine.SetFilterType(13);
+        cEngine.SetFilterArraySize(3);
+        cEngine.SetFilterWeight(4);
+        for (int x = -1; x <= 1; ++x)
+            for (int y = -1; y <= 1; ++y) cEngine.SetFilterValue(x, y, (x + y) % 2 != 0 ? 1 : 0);
+        cEngine.ProcessImage(cExpected, cWork);
+    } else if (item == "op:resample") {
+        wb.dialogs.size = SizeParams{7, 4};
+        cExpected = std::move(*cBefore.Resample(4, 7));
+    }
+    wb.Trigger(item);
+    QCOMPARE(wb.dialogs.iMade, 2);   // a fresh dialog every time
+    QVERIFY2(wb.boxes.shown.empty(), qPrintable(wb.boxes.Texts()));
+    QVERIFY2(SamePixels(pImage->Picture(), cExpected), firstDifferences(pImage->Picture(), cExpected).c_str());
+    QVERIFY(pImage->Dirty());
+}
+
+void MainWindowTest::commandsThatNeedAPicture_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("needs");
+    for (const char* s : {"mnuFile(1)", "mnuEdit(1)", "op:soften", "op:soften-more", "op:blur", "op:blur-more",
+                          "op:sharpen", "op:sharpen-more", "op:unsharp", "op:emboss", "op:noise", "op:minimum",
+                          "op:median", "op:maximum", "op:kernel", "op:resample", "op:combine", "op:darken",
+                          "op:lighten", "op:colourise", "op:negative", "op:grayscale", "op:bw", "op:palette"})
+        QTest::newRow(s) << s << true;
+    for (const char* s : {"mnuFile(0)", "mnuFile(3)", "mnuEdit(2)", "mnuWindow(0)", "mnuWindow(1)", "mnuWindow(2)",
+                          "mnuWindow(3)", "mnuHelp(0)", "mnuHelp(2)"})
+        QTest::newRow(s) << s << false;
+}
+
+void MainWindowTest::commandsThatNeedAPicture() {
+    QFETCH(QString, item);
+    QFETCH(bool, needs);
+    Workbench wb;
+    ShellStandIn shell;
+    wb.Trigger(item);
+    const bool bAsked = !wb.boxes.shown.empty() && wb.boxes.shown[0].sText == "Please select an Image to process.";
+    QCOMPARE(bAsked, needs);
+    if (needs) {
+        QCOMPARE(wb.boxes.shown.size(), std::size_t{1});
+        QCOMPARE(wb.boxes.shown[0].uType, host::MB_OK | host::MB_ICONINFORMATION);
+        QCOMPARE(wb.dialogs.iMade, 0);
+        QVERIFY(wb.chooser.requests.empty());
+    }
+    QVERIFY(wb.main->Documents().isEmpty());
+}
+
+void MainWindowTest::printIsLeftAsAnExercise() {
+    Workbench wb;
+    wb.Trigger("mnuFile(3)");
+    QCOMPARE(wb.boxes.shown.size(), std::size_t{1});
+    QCOMPARE(wb.boxes.shown[0].sText, std::string("Left as an exercise..."));
+    QCOMPARE(wb.boxes.shown[0].uType, host::MB_OK | host::MB_ICONINFORMATION);
+}
+
+void MainWindowTest::pasteAndCombineShareTheCounter() {
+    TestFolder folder;
+    Workbench wb;
+    frmImage* pImage = wb.Open(folder.WriteBitmap("n.bmp", 8, 8, 23));
+    pImage->CopyImage();
+    wb.Trigger("mnuEdit(2)");
+    const int iSource = wb.main->LoadedWindowCount() - 2;
+    wb.dialogs.combination = CombinationAnswer{2, iSource, iSource};
+    wb.main->MdiArea()->setActiveSubWindow(pImage);
+    wb.Trigger("op:combine");
+    wb.Trigger("mnuEdit(2)");
+    QStringList names;
+    for (const frmImage* p : wb.main->Documents()) names << p->FileName();
+    QCOMPARE(names, QStringList({folder.Path("n.bmp"), "Image 1", "Image 2", "Image 3"}));
+    QCOMPARE(wb.main->NewImageIndex(), 4);
+}
+
+void MainWindowTest::recentFilesInTheMenuAndAcrossARestart() {
+    TestFolder folder;
+    const QString sA = folder.WriteBitmap("first.bmp", 4, 4, 24);
+    const QString sB = folder.WriteBitmap("Tom & Jerry.bmp", 4, 4, 25);
+    {
+        Workbench wb;
+        wb.Open(sA);
+        wb.Open(sB);
+        QVERIFY(wb.main->MRUSlot(1)->isVisible());
+        QCOMPARE(wb.main->MRUSlot(1)->text(), MRUMenuText(wb.main->MRUFiles().MenuCaption(1)));
+        QVERIFY(wb.main->MRUSlot(1)->text().startsWith("&1)  "));
+        QVERIFY(wb.main->MRUSlot(1)->text().endsWith("/Tom && Jerry.bmp"));
+        QCOMPARE(wb.main->MRUSlot(2)->text().left(5), QString("&2)  "));
+        QVERIFY(wb.main->MRUSeparator()->isVisible());
+        wb.main->close();
+        QVERIFY(!wb.main->isVisible());
+    }
+    {
+        Workbench wb;
+        QCOMPARE(QString::fromStdString(wb.main->MRUFiles().file(1)), sB);
+        QCOMPARE(QString::fromStdString(wb.main->MRUFiles().file(2)), sA);
+        QVERIFY(wb.main->MRUSlot(2)->isVisible());
+        // Choosing a slot opens its file.
+        wb.Trigger("mnuFile(6)");
+        QCOMPARE(wb.main->Documents().size(), 1);
+        QCOMPARE(wb.main->Documents()[0]->FileName(), sA);
+        // A cancelled close writes nothing.
+        wb.Trigger("op:blur");
+        wb.boxes.answers.push_back(host::IDCANCEL);
+        wb.main->close();
+        QVERIFY(wb.main->isVisible());
+    }
+    Workbench wb;
+    QCOMPARE(QString::fromStdString(wb.main->MRUFiles().file(1)), sB);   // the reopening went unsaved
+}
+
+void MainWindowTest::closeWalkAsksInOpeningOrder() {
+    TestFolder folder;
+    Workbench wb;
+    frmImage* pA = wb.Open(folder.WriteBitmap("one.bmp", 4, 4, 26));
+    wb.Trigger("op:blur");
+    wb.Open(folder.WriteBitmap("clean.bmp", 4, 4, 27));
+    frmImage* pB = wb.Open(folder.WriteBitmap("two.bmp", 4, 4, 28));
+    wb.Trigger("op:blur");
+    wb.main->MdiArea()->setActiveSubWindow(pA);
+    wb.boxes.answers = {host::IDYES, host::IDCANCEL};
+    wb.chooser.paths.push_back(folder.Path("one saved.bmp"));
+    wb.main->close();
+    QVERIFY(wb.main->isVisible());
+    QCOMPARE(wb.boxes.shown.size(), std::size_t{2});
+    QVERIFY(QString::fromStdString(wb.boxes.shown[0].sText).startsWith("The image 'one.bmp'"));
+    QVERIFY(QString::fromStdString(wb.boxes.shown[1].sText).startsWith("The image 'two.bmp'"));
+    QVERIFY(!pA->Dirty());   // saved during the walk, and stays saved
+    QVERIFY(pB->Dirty());
+    // The next close asks only about the one still changed, once, and the windows then go
+    // without a second question.
+    wb.boxes.shown.clear();
+    wb.boxes.answers = {host::IDNO};
+    wb.main->close();
+    QVERIFY(!wb.main->isVisible());
+    QCOMPARE(wb.boxes.shown.size(), std::size_t{1});
+    pB->close();
+    QCOMPARE(wb.boxes.shown.size(), std::size_t{1});
+}
+
+void MainWindowTest::fileCloseEndsTheProgram() {
+    TestFolder folder;
+    Workbench wb;
+    wb.Open(folder.WriteBitmap("x.bmp", 4, 4, 29));
+    wb.Trigger("mnuFile(10)");
+    QVERIFY(!wb.main->isVisible());
+    QVERIFY(wb.boxes.shown.empty());
+}
+
+void MainWindowTest::sessionEndAndTermination() {
+    TestFolder folder;
+    const QString sFile = folder.WriteBitmap("session.bmp", 4, 4, 30);
+    {
+        Workbench wb;
+        wb.Open(sFile);
+        wb.Trigger("op:blur");
+        wb.boxes.answers.push_back(host::IDCANCEL);
+        QVERIFY(!wb.main->EndSession(true));   // the log-out asks, and Cancel stops it
+        QCOMPARE(wb.boxes.shown.size(), std::size_t{1});
+        QVERIFY(wb.main->EndSession(false));   // without interaction nothing is asked
+        QCOMPARE(wb.boxes.shown.size(), std::size_t{1});
+        wb.main->close();                      // and nothing is asked again
+        QCOMPARE(wb.boxes.shown.size(), std::size_t{1});
+        QVERIFY(!wb.main->isVisible());
+    }
+    {
+        Workbench wb;
+        QCOMPARE(QString::fromStdString(wb.main->MRUFiles().file(1)), sFile);   // written at the session's end
+        const QString sOther = folder.WriteBitmap("killed.bmp", 4, 4, 31);
+        wb.Open(sOther);
+        wb.Trigger("op:blur");
+        wb.main->Terminate();
+        QVERIFY(wb.boxes.shown.empty());
+        QVERIFY(!wb.main->isVisible());
+    }
+    Workbench wb;
+    QCOMPARE(QString::fromStdString(wb.main->MRUFiles().file(1)), folder.Path("killed.bmp"));
+}
+
+void MainWindowTest::screenDepthCheck_data() {
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<bool>("warns");
+    QTest::newRow("8") << 8 << true;
+    QTest::newRow("4") << 4 << true;
+    QTest::newRow("15") << 15 << false;
+    QTest::newRow("16") << 16 << false;
+    QTest::newRow("24") << 24 << false;
+}
+
+void MainWindowTest::screenDepthCheck() {
+    QFETCH(int, bits);
+    QFETCH(bool, warns);
+    host::SetScreenBitsPerPixel(bits);
+    Workbench wb;
+    host::SetScreenBitsPerPixel(24);
+    QCOMPARE(wb.boxes.shown.size(), std::size_t{warns ? 1u : 0u});
+    if (warns) {
+        QCOMPARE(wb.boxes.shown[0].sText,
+                 std::string("Screen colour depths below 16 bits/pixel are not supported by this sample."));
+        QCOMPARE(wb.boxes.shown[0].uType, host::MB_OK | host::MB_ICONEXCLAMATION);
+    }
+    QVERIFY(wb.main->isVisible());
+}
+
+void MainWindowTest::windowMenuAndArrangements() {
+    TestFolder folder;
+    Workbench wb;
+    frmImage* pA = wb.Open(folder.WriteBitmap("R&D.bmp", 30, 20, 32));
+    frmImage* pB = wb.Open(folder.WriteBitmap("b.bmp", 30, 20, 33));
+    QMenu* pMenu = wb.main->WindowMenu();
+    QMetaObject::invokeMethod(pMenu, "aboutToShow");
+    const QStringList items = itemsOf(pMenu);
+    QCOMPARE(items.mid(0, 5), QStringList({"Tile &Horizontally", "Tile &Vertically", "&Cascade", "&Arrange Icons", "-"}));
+    QCOMPARE(items.at(5), "&1 Image: " + folder.Path("R&&D.bmp"));
+    QCOMPARE(items.at(6), "&2 Image: " + folder.Path("b.bmp"));
+
+    const QRect area = wb.main->MdiArea()->viewport()->rect();
+    wb.Trigger("mnuWindow(0)");   // one above another, full width
+    QCOMPARE(pA->geometry(), QRect(0, 0, area.width(), area.height() / 2));
+    QCOMPARE(pB->geometry().top(), area.height() / 2);
+    wb.Trigger("mnuWindow(1)");   // side by side, full height
+    QCOMPARE(pA->geometry(), QRect(0, 0, area.width() / 2, area.height()));
+    QCOMPARE(pB->geometry().left(), area.width() / 2);
+    pA->showMinimized();
+    wb.Trigger("mnuWindow(3)");
+    QCOMPARE(pA->geometry().bottom(), area.bottom());
+    QCOMPARE(pA->geometry().left(), 0);
+    wb.Trigger("mnuWindow(2)");
+    QVERIFY(wb.boxes.shown.empty());
+}
+
+void MainWindowTest::helpOpensOnlyTheWebPage() {
+    Workbench wb;
+    ShellStandIn shell;
+    wb.Trigger("mnuHelp(0)");
+    QCOMPARE(shell.calls.size(), std::size_t{1});
+    QCOMPARE(QString::fromStdString(shell.calls[0].sFile), QString(kDefaultWebAddress));
+    QCOMPARE(shell.calls[0].eShowCmd, 1);
+    storeWebAddress("file:///bin/sh");
+    wb.Trigger("mnuHelp(0)");
+    QCOMPARE(shell.calls.size(), std::size_t{1});   // refused: not a web address
+    QVERIFY(wb.boxes.shown.empty());                // and the command shows nothing
+    storeWebAddress("https://example.org/other");
+    wb.Trigger("mnuHelp(0)");
+    QCOMPARE(QString::fromStdString(shell.calls.back().sFile), QString("https://example.org/other"));
+    storeWebAddress(kDefaultWebAddress);
+    wb.Trigger("mnuHelp(2)");
+    QCOMPARE(wb.dialogs.iShown, 1);
+}
+
+void MainWindowTest::statusLayout_data() {
+    QTest::addColumn<int>("width");   // twips
+    QTest::addColumn<bool>("wide");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("image");
+    QTest::addColumn<int>("size");
+    QTest::newRow("worked example") << 8070 << true << 4980 << 5010 << 6555;
+    QTest::newRow("exactly 64 pixels left") << 3090 + 960 << true << 960 << 990 << 2535;
+    QTest::newRow("one pixel fewer") << 3090 + 960 - 15 << false << 4035 << 0 << 0;
+}
+
+void MainWindowTest::statusLayout() {
+    QFETCH(int, width);
+    QFETCH(bool, wide);
+    QFETCH(int, status);
+    QFETCH(int, image);
+    QFETCH(int, size);
+    StatusStrip strip;
+    QCOMPARE(strip.TwipsPerPixel(), 15);   // 96 dpi
+    QCOMPARE(strip.lblStatus()->text(), QString("Ready."));
+    QCOMPARE(strip.height(), 21);
+    strip.show();
+    strip.LayOut(8070);
+    strip.LayOut(width);
+    QCOMPARE(strip.lblImage()->isVisible(), wide);
+    QCOMPARE(strip.lblSize()->isVisible(), wide);
+    QCOMPARE(strip.StatusWidthTwips(), status);
+    QCOMPARE(strip.ProgressWidthTwips(), status);
+    QCOMPARE(strip.lblStatus()->width(), status / 15);
+    QCOMPARE(strip.prgMain()->width(), status / 15);
+    if (wide) {
+        QCOMPARE(strip.ImageLeftTwips(), image);
+        QCOMPARE(strip.SizeLeftTwips(), size);
+        QCOMPARE(strip.lblImage()->x(), image / 15);
+        QCOMPARE(strip.lblSize()->width(), 1515 / 15);
+    }
+    // Wide again after narrow: both panes come back in their places.
+    strip.LayOut(8070);
+    QVERIFY(strip.lblImage()->isVisible());
+    QCOMPARE(strip.ImageLeftTwips(), 5010);
+
+    strip.SetStatus("word", "#", "#");
+    QCOMPARE(strip.lblStatus()->text(), QString(" word"));
+    QCOMPARE(strip.lblImage()->text(), QString());
+    strip.SetStatus("#", "#", "#");
+    QCOMPARE(strip.lblStatus()->text(), QString(" word"));
+    strip.SetStatus("", "img", "1 x 1");
+    QCOMPARE(strip.lblStatus()->text(), QString(" "));
+    QCOMPARE(strip.lblSize()->text(), QString(" 1 x 1"));
+}
+
+void MainWindowTest::statusFollowsTheActiveDocument() {
+    TestFolder folder;
+    Workbench wb;
+    frmImage* pA = wb.Open(folder.WriteBitmap("wide.bmp", 64, 32, 34));
+    frmImage* pB = wb.Open(folder.WriteBitmap("tall.bmp", 16, 48, 35));
+    wb.main->MdiArea()->setActiveSubWindow(pA);
+    QCOMPARE(wb.ImageText(), QString(" wide.bmp"));
+    QCOMPARE(wb.SizeText(), QString(" 64 x 32"));
+    wb.main->MdiArea()->setActiveSubWindow(pB);
+    QCOMPARE(wb.ImageText(), QString(" tall.bmp"));
+    QCOMPARE(wb.SizeText(), QString(" 16 x 48"));
+    QCOMPARE(wb.StatusText(), " Opened " + folder.Path("tall.bmp") + ".");   // the message is left alone
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "mainwindow_test.moc"
