@@ -96,12 +96,8 @@ void cImageProcessDIB::AddNoise(cDIBSection& cTo, std::int32_t lPercent, bool bR
     if (eTarget == detail::VectorTarget::SSE4) run = noiseSSE4;
     if (eTarget == detail::VectorTarget::AVX2) run = noiseAVX2;
     if (eTarget == detail::VectorTarget::AVX512) run = noiseAVX512;
-    const std::uint8_t* pBits = cTo.DIBSectionBitsPtr();
-    const std::ptrdiff_t lStride = cTo.BytesPerScanLine();
-    detail::TransformEveryRun(*this, cTo, [&](std::uint8_t* p, std::int32_t lCount) {
-        const std::ptrdiff_t lOffset = p - pBits;
-        const std::uint64_t r = static_cast<std::uint64_t>(lOffset / lStride), x = static_cast<std::uint64_t>(lOffset % lStride / 3);
-        run(n, p, lCount, (r * uWidth + x) * kDrawsPerPixel);
+    detail::TransformEveryRun(*this, cTo, [&](std::uint8_t* p, std::int32_t lCount, std::int32_t x0, std::int32_t r) {
+        run(n, p, lCount, (static_cast<std::uint64_t>(r) * uWidth + static_cast<std::uint64_t>(x0)) * kDrawsPerPixel);
     });
 }
 

@@ -66,7 +66,8 @@ void cImageProcessDIB::GrayScale(cDIBSection& cTo) {
         return;
     }
     const auto run = toneRunFor(eTarget);
-    detail::TransformEveryRun(*this, cTo, [run](std::uint8_t* p, std::int32_t n) { run(p, n, ToneRun{256}); });
+    detail::TransformEveryRun(*this, cTo,
+                              [run](std::uint8_t* p, std::int32_t n, std::int32_t, std::int32_t) { run(p, n, ToneRun{256}); });
 }
 
 void cImageProcessDIB::Fade(cDIBSection& cTo, std::int32_t lAmount) {
@@ -75,7 +76,8 @@ void cImageProcessDIB::Fade(cDIBSection& cTo, std::int32_t lAmount) {
     if (eTarget != detail::VectorTarget::Scalar && lAmount >= 0 && lAmount <= 255) {
         const auto run = toneRunFor(eTarget);
         const ToneRun tone{static_cast<std::uint16_t>(lAmount)};
-        detail::TransformEveryRun(*this, cTo, [run, tone](std::uint8_t* p, std::int32_t n) { run(p, n, tone); });
+        detail::TransformEveryRun(*this, cTo,
+                                  [run, tone](std::uint8_t* p, std::int32_t n, std::int32_t, std::int32_t) { run(p, n, tone); });
         return;
     }
     // (lAmount x b) \ 255 for each of the 256 byte values, in 64 bits and clamped, so an
@@ -178,7 +180,7 @@ void transformHls(const cImageProcessDIB& cEngine, cDIBSection& cTo, const Step&
         case detail::VectorTarget::AVX512: run = hlsRunAVX512<Step>; break;
         default: break;
     }
-    detail::TransformEveryRun(cEngine, cTo, [&](std::uint8_t* p, std::int32_t n) { run(p, n, step); });
+    detail::TransformEveryRun(cEngine, cTo, [&](std::uint8_t* p, std::int32_t n, std::int32_t, std::int32_t) { run(p, n, step); });
 }
 
 }  // namespace

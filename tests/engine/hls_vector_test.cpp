@@ -55,24 +55,7 @@ TEST(HlsVectorPath, LightenAndColouriseMatchTheScalarProceduresOnEveryTarget) {
         {"colourise 9 (out of range)", [](cImageProcessDIB& e, cDIBSection& c) { e.Colourise(c, 9.0f, 0.5f); }},
         {"colourise -3 (out of range)", [](cImageProcessDIB& e, cDIBSection& c) { e.Colourise(c, -3.0f, 0.5f); }},
     };
-    for (const Op& op : ops) {
-        cImageProcessDIB cEngine;
-        cDIBSection cExpected = test::copyOf(cSource);
-        detail::SetVectorTarget(detail::VectorTarget::Scalar);
-        op.run(cEngine, cExpected);
-        for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
-            for (auto [iThreads, lStrip] : {std::pair{1, 0}, {7, 5}}) {
-                cDIBSection c = test::copyOf(cSource);
-                detail::SetVectorTarget(eTarget);
-                cEngine.SetThreadCount(iThreads);
-                cEngine.SetStripWidth(lStrip);
-                op.run(cEngine, c);
-                EXPECT_EQ(test::firstDifferences(c, cExpected), "")
-                    << op.name << ", " << detail::VectorTargetName(eTarget) << ", " << iThreads << " threads";
-            }
-        }
-        detail::SetVectorTarget(detail::BestVectorTarget());
-    }
+    for (const Op& op : ops) test::expectEveryPathMatchesTheReference(cSource, op.run, op.name);
 }
 
 }  // namespace

@@ -22,23 +22,7 @@ TEST(ToneVectorPath, GrayScaleAndFadeMatchThePlainLoops) {
     std::vector<Op> ops = {{"grayscale", [](cImageProcessDIB& e, cDIBSection& c) { e.GrayScale(c); }}};
     for (std::int32_t lAmount : {0, 1, 2, 127, 128, 200, 240, 254, 255, -1, 256, 1000})
         ops.push_back({"fade " + std::to_string(lAmount), [lAmount](cImageProcessDIB& e, cDIBSection& c) { e.Fade(c, lAmount); }});
-    for (const Op& op : ops) {
-        cImageProcessDIB cEngine;
-        cDIBSection cExpected = test::copyOf(cSource);
-        detail::SetVectorTarget(detail::VectorTarget::Scalar);
-        op.run(cEngine, cExpected);
-        for (detail::VectorTarget eTarget : detail::AvailableVectorTargets())
-            for (auto [iThreads, lStrip] : {std::pair{1, 0}, {7, 9}}) {
-                cDIBSection c = test::copyOf(cSource);
-                detail::SetVectorTarget(eTarget);
-                cEngine.SetThreadCount(iThreads);
-                cEngine.SetStripWidth(lStrip);
-                op.run(cEngine, c);
-                EXPECT_EQ(test::firstDifferences(c, cExpected), "")
-                    << op.name << ", " << detail::VectorTargetName(eTarget) << ", " << iThreads << " threads";
-            }
-        detail::SetVectorTarget(detail::BestVectorTarget());
-    }
+    for (const Op& op : ops) test::expectEveryPathMatchesTheReference(cSource, op.run, op.name);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <cstring>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
+#include "engine/vector_target.h"
 #include "host/core/random.h"
 
 namespace tintorel::test {
@@ -65,6 +68,26 @@ std::string firstDifferences(const cDIBSection& cActual, const cDIBSection& cExp
                 }
     if (iShown == 0 && bytesOf(cActual) != bytesOf(cExpected)) return "row padding differs";
     return s.str();
+}
+
+void expectEveryPathMatchesTheReference(const cDIBSection& cSource,
+                                        const std::function<void(cImageProcessDIB&, cDIBSection&)>& op,
+                                        const std::string& sName) {
+    cImageProcessDIB cEngine;
+    cDIBSection cExpected = copyOf(cSource);
+    detail::SetVectorTarget(detail::VectorTarget::Scalar);
+    op(cEngine, cExpected);
+    for (detail::VectorTarget eTarget : detail::AvailableVectorTargets())
+        for (auto [iThreads, lStrip] : {std::pair{1, 0}, {7, 5}}) {
+            cDIBSection c = copyOf(cSource);
+            detail::SetVectorTarget(eTarget);
+            cEngine.SetThreadCount(iThreads);
+            cEngine.SetStripWidth(lStrip);
+            op(cEngine, c);
+            EXPECT_EQ(firstDifferences(c, cExpected), "")
+                << sName << ", " << detail::VectorTargetName(eTarget) << ", " << iThreads << " threads";
+        }
+    detail::SetVectorTarget(detail::BestVectorTarget());
 }
 
 }  // namespace tintorel::test

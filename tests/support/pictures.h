@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,13 @@ std::vector<std::uint8_t> bytesOf(const cDIBSection& c);
 
 // Empty when equal; otherwise the first few (x, row, channel) that differ.
 std::string firstDifferences(const cDIBSection& cActual, const cDIBSection& cExpected);
+
+// Runs op on a copy of cSource with the plain reference loops, then on every vector target
+// this machine has at 1 thread (whole strips) and at 7 threads (strips of 5 columns), and
+// expects the same bytes each time; sName names the case in failures.
+void expectEveryPathMatchesTheReference(const cDIBSection& cSource,
+                                        const std::function<void(cImageProcessDIB&, cDIBSection&)>& op,
+                                        const std::string& sName);
 
 // Records events as text: "I<max>", "P<pos>", "C".
 class EventRecorder : public cImageProcessDIBEvents {
