@@ -11,6 +11,7 @@
 #include "host/qt/QtClipboard.h"
 #include "host/qt/QtMessageBoxes.h"
 #include "host/qt/QtPictureLoader.h"
+#include "dialogs/DialogFactoryImpl.h"
 #include "shell/DialogFactory.h"
 #include "shell/TerminationWatcher.h"
 #include "shell/mfrmMain.h"
@@ -35,7 +36,7 @@ int main(int argc, char* argv[]) {
     tintorel::hostqt::InstallQtMessageBoxes();
     tintorel::hostqt::InstallQtClipboard();
 
-    std::unique_ptr<tintorel::DialogFactory> pDialogs = tintorel::MakePlaceholderDialogFactory();
+    std::unique_ptr<tintorel::DialogFactory> pDialogs = tintorel::MakeDialogFactory();
     tintorel::mfrmMain cMain(*pDialogs);
     tintorel::TerminationWatcher cWatcher;
     QObject::connect(&cWatcher, &tintorel::TerminationWatcher::terminationRequested, &cMain,

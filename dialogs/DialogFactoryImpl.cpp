@@ -1,0 +1,39 @@
+#include "dialogs/DialogFactoryImpl.h"
+
+#include <QApplication>
+
+#include "dialogs/Artwork.h"
+#include "dialogs/frmAddNoise.h"
+#include "dialogs/frmColourise.h"
+#include "dialogs/frmCombination.h"
+#include "dialogs/frmNewSize.h"
+#include "dialogs/frmPalette.h"
+#include "filters/frmCustomFilter.h"
+#include "shell/frmAbout.h"
+
+namespace tintorel {
+namespace {
+
+class RealDialogFactory : public DialogFactory {
+public:
+    std::unique_ptr<NewSizeDialog> NewSize() override { return std::make_unique<frmNewSize>(); }
+    std::unique_ptr<AddNoiseDialog> NewAddNoise() override { return std::make_unique<frmAddNoise>(); }
+    std::unique_ptr<ColouriseDialog> NewColourise() override { return std::make_unique<frmColourise>(); }
+    std::unique_ptr<PaletteDialog> NewPalette() override {
+        return std::make_unique<frmPalette>(QCoreApplication::applicationDirPath());
+    }
+    std::unique_ptr<CustomFilterDialog> NewCustomFilter() override { return std::make_unique<frmCustomFilter>(); }
+    std::unique_ptr<CombinationDialog> NewCombination(const std::vector<CombinationSource>& sources) override {
+        return std::make_unique<frmCombination>(sources);
+    }
+    std::unique_ptr<ModalWindow> NewAbout() override { return std::make_unique<frmAbout>(); }
+};
+
+}  // namespace
+
+std::unique_ptr<DialogFactory> MakeDialogFactory() {
+    if (qApp != nullptr && QApplication::windowIcon().isNull()) QApplication::setWindowIcon(TintorelIcon());
+    return std::make_unique<RealDialogFactory>();
+}
+
+}  // namespace tintorel

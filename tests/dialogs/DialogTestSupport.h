@@ -1,0 +1,67 @@
+#pragma once
+
+// Helpers for driving the dialogs as a user would: a recorder that answers message boxes,
+// typing that replaces a box's text, and finding a dialog's controls by their names.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QWidget>
+
+#include "host/core/seams.h"
+
+namespace tintorel::test {
+
+struct Shown {
+    std::string sText;
+    std::string sCaption;
+    std::uint32_t uType = 0;
+};
+
+// Answers every message box with OK and keeps what it was asked.
+class MessageRecorder : public host::MessageBoxes {
+public:
+    MessageRecorder() { host::SetMessageBoxes(this); }
+    ~MessageRecorder() override { host::SetMessageBoxes(nullptr); }
+    int Show(const std::string& sText, const std::string& sCaption, std::uint32_t uType) override {
+        shown.push_back({sText, sCaption, uType});
+        return host::IDOK;
+    }
+    std::vector<Shown> shown;
+};
+
+template <class T = QWidget>
+T* control(QWidget& cDialog, const char* sName) {
+    T* p = cDialog.findChild<T*>(QString::fromLatin1(sName));
+    if (p == nullptr) qFatal("no control %s", sName);
+    return p;
+}
+
+// Selects the whole text of a box and types over it, key by key.
+inline void typeInto(QLineEdit* pBox, const QString& sText) {
+    pBox->setFocus();
+    pBox->selectAll();
+    if (sText.isEmpty())
+        QTest::keyClick(pBox, Qt::Key_Delete);
+    else
+        QTest::keyClicks(pBox, sText);
+}
+
+// Clicks an option button or check box on its indicator, as a user does (a click far right of
+// a short caption misses it).
+inline void clickOption(QWidget* pButton) {
+    QTest::mouseClick(pButton, Qt::LeftButton, {}, QPoint(6, pButton->height() / 2));
+}
+
+// Shows the dialog and makes it the active window, so that focus and keys behave.
+inline bool showActive(QWidget& cDialog) {
+    cDialog.show();
+    QApplication::setActiveWindow(&cDialog);
+    return QTest::qWaitForWindowActive(&cDialog);
+}
+
+}  // namespace tintorel::test
