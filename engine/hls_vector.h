@@ -22,7 +22,7 @@ namespace tintorel::detail {
 using V8f = float __attribute__((vector_size(32)));
 using V8m = std::int32_t __attribute__((vector_size(32)));   // lane masks and integers
 using V4d = double __attribute__((vector_size(32)));
-using V4l = std::int64_t __attribute__((vector_size(32)));
+using V4i = std::int32_t __attribute__((vector_size(16)));
 
 struct HLS8 {
     V8f h, s, l;
@@ -51,21 +51,19 @@ TINTOREL_ALWAYS_INLINE HLS8 hlsFromRgb8(V8f red, V8f green, V8f blue) {
 }
 
 // f x 255 for four floats, exact in double precision, rounded half to even and clamped to
-// 0..255 (NaN gives 0), as whole numbers.
-TINTOREL_ALWAYS_INLINE V4l channelBytes4(V4d x) {
+// 0..255 (NaN gives 0), as whole numbers. The clamp is done in double and the result turned
+// into 32-bit lanes, for which every vector target has a conversion.
+TINTOREL_ALWAYS_INLINE V4i channelBytes4(V4d x) {
     x *= 255.0;
     const V4d kRound = V4d{} + 6755399441055744.0;   // 2^52 + 2^51: rounds in the current mode
     const V4d rounded = (x + kRound) - kRound;
-    const V4l inRange = __builtin_convertvector(rounded, V4l);
-    const V4l low = x >= 0.0;                      // false for NaN and below 0
-    const V4l high = x >= 255.0;
-    return high ? V4l{} + 255 : (low ? inRange : V4l{});
+    return __builtin_convertvector(x >= 255.0 ? V4d{} + 255.0 : (x >= 0.0 ? rounded : V4d{}), V4i);
 }
 
 // The eight channel bytes of v (see channelBytes4).
 TINTOREL_ALWAYS_INLINE void storeChannelBytes(const V8f& v, std::uint8_t* out) {
-    const V4l low = channelBytes4(__builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3), V4d));
-    const V4l high = channelBytes4(__builtin_convertvector(__builtin_shufflevector(v, v, 4, 5, 6, 7), V4d));
+    const V4i low = channelBytes4(__builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3), V4d));
+    const V4i high = channelBytes4(__builtin_convertvector(__builtin_shufflevector(v, v, 4, 5, 6, 7), V4d));
     for (int i = 0; i < 4; ++i) {
         out[i] = static_cast<std::uint8_t>(low[i]);
         out[i + 4] = static_cast<std::uint8_t>(high[i]);

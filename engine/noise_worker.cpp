@@ -32,37 +32,72 @@ inline void noisePixel(const Noise& n, std::uint8_t* p, std::uint64_t uDraw) {
     }
 }
 
-// Four pixels at a time: the same draws (SplitMix64 in 64-bit lanes) and the same double
-// arithmetic per channel as noisePixel, so every byte is the reference's.
-using V4u = std::uint64_t __attribute__((vector_size(32)));
+// Eight pixels at a time: the same draws (the hash in 32-bit lanes) and the same double
+// arithmetic per channel as noisePixel, so every byte is the reference's. Counters stay below
+// 2^32 within a run of pixels (a picture has fewer than 2^30 pixels).
+using V8u = std::uint32_t __attribute__((vector_size(32)));
 using V4d = double __attribute__((vector_size(32)));
 using V4l = std::int64_t __attribute__((vector_size(32)));
+using V4i = std::int32_t __attribute__((vector_size(16)));
 
-TINTOREL_ALWAYS_INLINE V4d uniform4(std::uint64_t uKey, const V4u& uCounter) {
-    V4u z = uKey + (uCounter + 1) * 0x9E3779B97F4A7C15ull;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z = z ^ (z >> 31);
-    // As UniformAt: 24 bits times 2^-24, a float, here exactly in double.
-    return __builtin_convertvector(__builtin_convertvector(z >> 40, V4l), V4d) * 0x1p-24;
+TINTOREL_ALWAYS_INLINE V8u hash8(V8u x) {
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    x ^= x >> 16;
+    return x;
+}
+
+// u for eight counters, as UniformAt gives it (24 bits times 2^-24, exact in double), in two
+// halves of four.
+TINTOREL_ALWAYS_INLINE void uniform8(const host::RandomStream& cRandom, std::uint64_t uFirst, const V8u& uSteps,
+                                     V4d& low, V4d& high) {
+    const V8u counter = static_cast<std::uint32_t>(uFirst) + uSteps;
+    const std::uint32_t uHigh = static_cast<std::uint32_t>(uFirst >> 32) + cRandom.KeyHigh();
+    // 24-bit values: as 32-bit integers they convert to double with the vector instruction.
+    const V8u bits = hash8(hash8(counter ^ cRandom.KeyLow()) ^ uHigh) >> 8;
+    const V4i l = __builtin_shufflevector(reinterpret_cast<const V4i*>(&bits)[0], reinterpret_cast<const V4i*>(&bits)[0], 0, 1, 2, 3);
+    const V4i h = __builtin_shufflevector(reinterpret_cast<const V4i*>(&bits)[1], reinterpret_cast<const V4i*>(&bits)[1], 0, 1, 2, 3);
+    low = __builtin_convertvector(l, V4d) * 0x1p-24;
+    high = __builtin_convertvector(h, V4d) * 0x1p-24;
+}
+
+// The new channel values as whole numbers in double: rounded half to even, clamped to 0..255
+// (NaN gives 0).
+TINTOREL_ALWAYS_INLINE V4d noiseValues(const V4d& v, const V4d& u, const Noise& n) {
+    const V4d kRound = V4d{} + 6755399441055744.0;
+    const V4d d = (v - n.dHalf) + u * n.dRange;
+    const V4d rounded = (d + kRound) - kRound;
+    return d >= 255.0 ? V4d{} + 255.0 : (d >= 0.0 ? rounded : V4d{});
 }
 
 TINTOREL_ALWAYS_INLINE void noiseRun(const Noise& n, std::uint8_t* p, std::int32_t lCount, std::uint64_t uFirstDraw) {
-    const std::uint64_t uKey = n.cRandom.Key();
-    const V4d kRound = V4d{} + 6755399441055744.0;
+    const V8u uPixels = {0, 4, 8, 12, 16, 20, 24, 28};
     std::int32_t k = 0;
-    for (; k + 4 <= lCount; k += 4) {
-        const V4u uBase = uFirstDraw + std::uint64_t(k) * kDrawsPerPixel + V4u{0, 4, 8, 12};
-        V4l keep = V4l{} - 1;   // every lane changes, unless random mode says otherwise
-        if (n.bRandom) keep = n.dPercent < uniform4(uKey, uBase) * 100.0;
+    // Within 2^32 of the run's first draw the counters' high halves don't change.
+    const bool bOneHigh = (uFirstDraw >> 32) == ((uFirstDraw + std::uint64_t(lCount) * kDrawsPerPixel) >> 32);
+    for (; bOneHigh && k + 8 <= lCount; k += 8) {
+        const std::uint64_t uBase = uFirstDraw + std::uint64_t(k) * kDrawsPerPixel;
+        V4l keepLow = V4l{} - 1, keepHigh = V4l{} - 1;   // every pixel changes unless random mode says not
+        if (n.bRandom) {
+            V4d uLow, uHigh;
+            uniform8(n.cRandom, uBase, uPixels, uLow, uHigh);
+            keepLow = n.dPercent < uLow * 100.0;
+            keepHigh = n.dPercent < uHigh * 100.0;
+        }
         for (int c = 0; c < 3; ++c) {
-            const V4d v = {double(p[3 * k + c]), double(p[3 * k + 3 + c]), double(p[3 * k + 6 + c]), double(p[3 * k + 9 + c])};
-            const V4d d = (v - n.dHalf) + uniform4(uKey, uBase + 1 + std::uint64_t(c)) * n.dRange;
-            const V4l rounded = __builtin_convertvector((d + kRound) - kRound, V4l);
-            const V4l low = d >= 0.0, high = d >= 255.0;
-            const V4l byte = high ? V4l{} + 255 : (low ? rounded : V4l{});
-            const V4l out = keep ? byte : __builtin_convertvector(v, V4l);
-            for (int j = 0; j < 4; ++j) p[3 * (k + j) + c] = static_cast<std::uint8_t>(out[j]);
+            V4d uLow, uHigh;
+            uniform8(n.cRandom, uBase + 1 + std::uint64_t(c), uPixels, uLow, uHigh);
+            std::uint8_t* q = p + 3 * k + c;
+            const V4d vLow = {double(q[0]), double(q[3]), double(q[6]), double(q[9])};
+            const V4d vHigh = {double(q[12]), double(q[15]), double(q[18]), double(q[21])};
+            const V4i outLow = __builtin_convertvector(keepLow ? noiseValues(vLow, uLow, n) : vLow, V4i);
+            const V4i outHigh = __builtin_convertvector(keepHigh ? noiseValues(vHigh, uHigh, n) : vHigh, V4i);
+            for (int j = 0; j < 4; ++j) {
+                q[3 * j] = static_cast<std::uint8_t>(outLow[j]);
+                q[3 * (j + 4)] = static_cast<std::uint8_t>(outHigh[j]);
+            }
         }
     }
     for (; k < lCount; ++k) noisePixel(n, p + 3 * k, uFirstDraw + std::uint64_t(k) * kDrawsPerPixel);
