@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/bitmap_bytes.h"
+
 #include "pixel/bmp_file.h"
 #include "pixel/cDIBSection.h"
 
@@ -33,37 +35,12 @@ void putText(const std::string& sTarget, const std::string& sName, const std::st
     put(sTarget, sName, Bytes(s.begin(), s.end()));
 }
 
-void add16(Bytes& b, std::uint32_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void add32(Bytes& b, std::uint32_t v) {
-    add16(b, v & 0xFFFF);
-    add16(b, v >> 16);
-}
+void add16(Bytes& b, std::uint32_t v) { test::appendLittleEndian16(b, v); }
+void add32(Bytes& b, std::uint32_t v) { test::appendLittleEndian32(b, v); }
 
-// A bitmap file with a 40-byte information header; extra goes between it and the pixels
-// (masks, palette).
 Bytes bitmap(std::int32_t lWidth, std::int32_t lHeight, int iBits, std::uint32_t uCompression, const Bytes& extra,
              const Bytes& pixels, std::uint32_t uColours = 0) {
-    Bytes b = {'B', 'M'};
-    add32(b, static_cast<std::uint32_t>(54 + extra.size() + pixels.size()));
-    add32(b, 0);
-    add32(b, static_cast<std::uint32_t>(54 + extra.size()));
-    add32(b, 40);
-    add32(b, static_cast<std::uint32_t>(lWidth));
-    add32(b, static_cast<std::uint32_t>(lHeight));
-    add16(b, 1);
-    add16(b, static_cast<std::uint32_t>(iBits));
-    add32(b, uCompression);
-    add32(b, static_cast<std::uint32_t>(pixels.size()));
-    add32(b, 2835);
-    add32(b, 2835);
-    add32(b, uColours);
-    add32(b, 0);
-    b.insert(b.end(), extra.begin(), extra.end());
-    b.insert(b.end(), pixels.begin(), pixels.end());
-    return b;
+    return test::bitmapFileBytes(lWidth, lHeight, iBits, uCompression, extra, pixels, uColours);
 }
 
 Bytes fileBytes(const std::filesystem::path& path) {

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "support/bitmap_bytes.h"
+
 #include "host/core/Error.h"
 #include "host/qt/QtPictureLoader.h"
 #include "pixel/cDIBSection.h"
@@ -26,35 +28,11 @@ namespace {
 
 using Bytes = std::string;
 
-void add16(Bytes& b, std::uint32_t v) {
-    b.push_back(static_cast<char>(v & 0xFF));
-    b.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-void add32(Bytes& b, std::uint32_t v) {
-    add16(b, v & 0xFFFF);
-    add16(b, v >> 16);
-}
+void add16(Bytes& b, std::uint32_t v) { test::appendLittleEndian16(b, v); }
 
-// A bitmap file with a 40-byte information header; extra (masks, palette) sits between it
-// and the pixels, which start right after.
 Bytes bitmap(std::int32_t lWidth, std::int32_t lHeight, int iBits, std::uint32_t uCompression, const Bytes& extra,
              const Bytes& pixels, std::uint32_t uColours = 0) {
-    Bytes b = "BM";
-    add32(b, static_cast<std::uint32_t>(54 + extra.size() + pixels.size()));
-    add32(b, 0);
-    add32(b, static_cast<std::uint32_t>(54 + extra.size()));
-    add32(b, 40);
-    add32(b, static_cast<std::uint32_t>(lWidth));
-    add32(b, static_cast<std::uint32_t>(lHeight));
-    add16(b, 1);
-    add16(b, static_cast<std::uint32_t>(iBits));
-    add32(b, uCompression);
-    add32(b, static_cast<std::uint32_t>(pixels.size()));
-    add32(b, 2835);
-    add32(b, 2835);
-    add32(b, uColours);
-    add32(b, 0);
-    return b + extra + pixels;
+    return test::bitmapFileBytes(lWidth, lHeight, iBits, uCompression, extra, pixels, uColours);
 }
 
 // 24-bit, bottom-up, with every pixel row the file needs.
