@@ -187,14 +187,7 @@ void AboutTest::okEnterEscAndCloseBoxStopTheTimer() {
     frmAbout cAbout;
     QVERIFY(showActive(cAbout));
     QVERIFY(cAbout.AnimationTimer().isActive());
-    if (how == u"ok")
-        QTest::mouseClick(control<QPushButton>(cAbout, "cmdOK"), Qt::LeftButton);
-    else if (how == u"enter")
-        QTest::keyClick(&cAbout, Qt::Key_Return);
-    else if (how == u"esc")
-        QTest::keyClick(&cAbout, Qt::Key_Escape);
-    else
-        cAbout.close();
+    closeAs(cAbout, how);
     QVERIFY(!cAbout.isVisible());
     QVERIFY(!cAbout.AnimationTimer().isActive());
 }

@@ -60,16 +60,7 @@ void AddNoiseTest::closeWith() {
         clickOption(control<QRadioButton>(cDialog, qPrintable("optType(" + sIndex + ")")));
     auto* pAmount = control<QLineEdit>(cDialog, "txtAmount");
     if (!amount.isEmpty() || how == u"clear-ok") typeInto(pAmount, amount);
-    if (how == u"ok" || how == u"clear-ok")
-        QTest::mouseClick(control<QPushButton>(cDialog, "cmdOK"), Qt::LeftButton);
-    else if (how == u"enter")
-        QTest::keyClick(pAmount, Qt::Key_Return);
-    else if (how == u"cancel")
-        QTest::mouseClick(control<QPushButton>(cDialog, "cmdCancel"), Qt::LeftButton);
-    else if (how == u"esc")
-        QTest::keyClick(pAmount, Qt::Key_Escape);
-    else
-        cDialog.close();
+    closeAs(cDialog, how == u"clear-ok" ? QStringLiteral("ok") : how, pAmount);
 
     QFETCH(bool, closed);
     QCOMPARE(!cDialog.isVisible(), closed);

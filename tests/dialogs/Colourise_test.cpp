@@ -114,16 +114,7 @@ void ColouriseTest::closing() {
     frmColourise cDialog;
     QVERIFY(showActive(cDialog));
     QTest::mouseClick(control<HueStrip>(cDialog, "picHue"), Qt::LeftButton, {}, QPoint(120, 5));
-    if (how == u"ok")
-        QTest::mouseClick(control<QPushButton>(cDialog, "cmdOK"), Qt::LeftButton);
-    else if (how == u"enter")
-        QTest::keyClick(&cDialog, Qt::Key_Return);
-    else if (how == u"cancel")
-        QTest::mouseClick(control<QPushButton>(cDialog, "cmdCancel"), Qt::LeftButton);
-    else if (how == u"esc")
-        QTest::keyClick(&cDialog, Qt::Key_Escape);
-    else
-        cDialog.close();
+    closeAs(cDialog, how);
     QVERIFY(!cDialog.isVisible());
     QFETCH(bool, cancelled);
     QCOMPARE(cDialog.Cancelled(), cancelled);

@@ -64,4 +64,21 @@ inline bool showActive(QWidget& cDialog) {
     return QTest::qWaitForWindowActive(&cDialog);
 }
 
+// Closes the dialog the way a user would: "ok" and "cancel" click cmdOK and cmdCancel, "enter"
+// and "esc" press the key in pKeys (the dialog itself when nullptr), anything else uses the
+// close box.
+inline void closeAs(QWidget& cDialog, const QString& sHow, QWidget* pKeys = nullptr) {
+    QWidget* pTarget = pKeys != nullptr ? pKeys : &cDialog;
+    if (sHow == u"ok")
+        QTest::mouseClick(control<QPushButton>(cDialog, "cmdOK"), Qt::LeftButton);
+    else if (sHow == u"enter")
+        QTest::keyClick(pTarget, Qt::Key_Return);
+    else if (sHow == u"cancel")
+        QTest::mouseClick(control<QPushButton>(cDialog, "cmdCancel"), Qt::LeftButton);
+    else if (sHow == u"esc")
+        QTest::keyClick(pTarget, Qt::Key_Escape);
+    else
+        cDialog.close();
+}
+
 }  // namespace tintorel::test

@@ -134,16 +134,7 @@ void PaletteTest::closing() {
     const QString sFile = writePalette(cDir, 3);
     frmPalette cDialog(cDir.path());
     QVERIFY(showActive(cDialog));
-    if (how == u"ok")
-        QTest::mouseClick(control<QPushButton>(cDialog, "cmdOK"), Qt::LeftButton);
-    else if (how == u"enter")
-        QTest::keyClick(&cDialog, Qt::Key_Return);
-    else if (how == u"cancel")
-        QTest::mouseClick(control<QPushButton>(cDialog, "cmdCancel"), Qt::LeftButton);
-    else if (how == u"esc")
-        QTest::keyClick(&cDialog, Qt::Key_Escape);
-    else
-        cDialog.close();
+    closeAs(cDialog, how);
     QVERIFY(!cDialog.isVisible());
     QFETCH(bool, cancelled);
     QCOMPARE(cDialog.Cancelled(), cancelled);
