@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/cImageProcessDIB.h"
 #include "host/core/thread_pool.h"
@@ -17,12 +18,56 @@ TINTOREL_ALWAYS_INLINE std::int32_t lightnessKey(const std::uint8_t* p) { return
 // Rows in bands of this many, each band on one thread.
 constexpr std::int64_t kRowsPerBand = 16;
 
-// One row: the pixel of cFrom replaces that of cTo where the keys say so. Written without a
-// branch, which on a picture's unpredictable choices is several times faster, and compiled
-// for each vector target.
+// One row: the pixel of cFrom replaces that of cTo where the keys say so. Sixteen pixels at a
+// time: their 48 bytes are split into blue, green and red by shuffles, the keys computed in
+// 32-bit lanes, and the choice spread back over each pixel's three bytes as a byte mask; the
+// rest one by one. Compiled for each vector target.
+using V16b = std::uint8_t __attribute__((vector_size(16)));
+using V32b = std::uint8_t __attribute__((vector_size(32)));
+using V16i = std::int32_t __attribute__((vector_size(64)));
+
+// The keys of the sixteen pixels from p on. (Results go through a reference: vectors passed
+// by value would need the vector calling convention of the widest target.)
+TINTOREL_ALWAYS_INLINE void keys16(const std::uint8_t* p, V16i& keys) {
+    V32b a, b;
+    std::memcpy(&a, p, 32);
+    b = V32b{};
+    std::memcpy(&b, p + 32, 16);
+#define TINTOREL_CHANNEL(c)                                                                                        \
+    __builtin_convertvector(__builtin_shufflevector(a, b, c, c + 3, c + 6, c + 9, c + 12, c + 15, c + 18, c + 21,   \
+                                                    c + 24, c + 27, c + 30, c + 33, c + 36, c + 39, c + 42, c + 45), \
+                            V16i)
+    const V16i blue = TINTOREL_CHANNEL(0), green = TINTOREL_CHANNEL(1), red = TINTOREL_CHANNEL(2);
+#undef TINTOREL_CHANNEL
+    keys = 71 * blue + 707 * green + 222 * red;
+}
+
 template <bool bKeepDarker>
 TINTOREL_ALWAYS_INLINE void chooseRow(const std::uint8_t* __restrict f, std::uint8_t* __restrict t, std::int32_t lPixels) {
-    for (std::int32_t k = 0; k < lPixels; ++k) {
+    std::int32_t k = 0;
+    for (; k + 16 <= lPixels; k += 16) {
+        V16i lFrom, lTo;
+        keys16(f + 3 * k, lFrom);
+        keys16(t + 3 * k, lTo);
+        const V16i take = bKeepDarker ? lFrom < lTo : lTo < lFrom;   // -1 where cFrom's pixel wins
+        const V16b takeBytes = __builtin_convertvector(take, V16b);  // 0xFF or 0 per pixel
+        // Each pixel's choice over its three bytes: bytes 0..31 of the block, then 32..47.
+        const V32b mask0 = __builtin_shufflevector(takeBytes, takeBytes, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5,
+                                                   5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+        const V16b mask1 = __builtin_shufflevector(takeBytes, takeBytes, 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14,
+                                                   15, 15, 15);
+        V32b from0, to0;
+        V16b from1, to1;
+        std::memcpy(&from0, f + 3 * k, 32);
+        std::memcpy(&to0, t + 3 * k, 32);
+        std::memcpy(&from1, f + 3 * k + 32, 16);
+        std::memcpy(&to1, t + 3 * k + 32, 16);
+        to0 = (from0 & mask0) | (to0 & ~mask0);
+        to1 = (from1 & mask1) | (to1 & ~mask1);
+        std::memcpy(t + 3 * k, &to0, 32);
+        std::memcpy(t + 3 * k + 32, &to1, 16);
+    }
+    for (; k < lPixels; ++k) {
         const std::int32_t lFrom = lightnessKey(f + 3 * k), lTo = lightnessKey(t + 3 * k);
         const bool bTake = bKeepDarker ? lFrom < lTo : lTo < lFrom;
         for (int c = 0; c < 3; ++c) t[3 * k + c] = bTake ? f[3 * k + c] : t[3 * k + c];

@@ -141,3 +141,38 @@ TEST(AddImages, VectorPathMatchesTheReference) {
 
 }  // namespace
 }  // namespace tintorel
+
+namespace tintorel {
+namespace {
+
+// Rows long enough for the sixteen-pixel blocks and their tails, with many equal keys.
+TEST(DarkestAndLightest, BlocksAndTailsMatchThePixelRule) {
+    for (std::int32_t lWidth : {16, 17, 53}) {
+        cDIBSection a = test::makeNoisePicture(lWidth, 6, 11), b = test::makeNoisePicture(lWidth, 6, 12);
+        for (std::int32_t x = 0; x < lWidth; x += 3) {
+            test::setPixel(a, x, 2, 222, 0, 0);   // blue 222 and red 71 have equal keys
+            test::setPixel(b, x, 2, 0, 0, 71);
+        }
+        for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
+            detail::SetVectorTarget(eTarget);
+            cImageProcessDIB cEngine;
+            cDIBSection dark = test::copyOf(b), light = test::copyOf(b);
+            cEngine.AddLightest(a, dark);
+            cEngine.AddDarkest(a, light);
+            for (std::int32_t r = 0; r < 6; ++r)
+                for (std::int32_t x = 0; x < lWidth; ++x) {
+                    auto key = [&](const cDIBSection& s) { return 71 * at(s, x, r, 0) + 707 * at(s, x, r, 1) + 222 * at(s, x, r, 2); };
+                    const cDIBSection& darker = key(a) < key(b) ? a : b;
+                    const cDIBSection& lighter = key(b) < key(a) ? a : b;
+                    for (int ch = 0; ch < 3; ++ch) {
+                        ASSERT_EQ(at(dark, x, r, ch), at(darker, x, r, ch)) << lWidth << " " << x << "," << r << " " << detail::VectorTargetName(eTarget);
+                        ASSERT_EQ(at(light, x, r, ch), at(lighter, x, r, ch)) << lWidth << " " << x << "," << r;
+                    }
+                }
+        }
+        detail::SetVectorTarget(detail::BestVectorTarget());
+    }
+}
+
+}  // namespace
+}  // namespace tintorel
