@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+
+#include <immintrin.h>
+
+// The AVX2 helpers below pass vectors by value only among functions compiled for AVX2.
+#pragma GCC diagnostic ignored "-Wpsabi"
 #include <type_traits>
 #include <vector>
 
@@ -54,9 +59,17 @@ enum class Lanes { I16, I32, I64 };
 //    beyond that range rounding is monotone, so the clamp gives 0 or 255 as it would exactly.
 enum class Division { Single, Double };
 
+// Two taps whose bytes are multiplied and added in one instruction (pmaddubsw): weights of at
+// most 64 in magnitude, so no pair's sum of products passes 32767 and nothing saturates.
+struct TapPair {
+    std::ptrdiff_t lOffsetA, lOffsetB;
+    std::int16_t iWeights;   // the weight of A in the low byte, of B in the high byte
+};
+
 struct Job {
     PixelPlane cSrc, cDst;
     const std::vector<Tap>* pTaps;
+    const std::vector<TapPair>* pPairs;   // set when the AVX2 pair loop applies
     std::int32_t lHalf, x0, x1, r0, r1;
     Lanes eLanes;
     Division eDivision;
@@ -96,6 +109,58 @@ TINTOREL_ALWAYS_INLINE void divideRow(const Job& j, const Acc* __restrict acc, s
 }
 
 constexpr std::int32_t kPrefetchRows = 6;
+
+// 16-bit sums of pairs of taps, 32 bytes at a time, on AVX2. The bytes of a pair's two taps
+// are interleaved (within each 128-bit half, as the unpack instructions do) and multiplied and
+// summed by pmaddubsw; packing the two halves back undoes the interleave. The weights carry
+// the divisor's sign, so the sums already have the quotient's; each is clamped to
+// 0 .. 256 |divisor| - 1 (no result changes) and divided: q = floor(n x (1 / d)) in single
+// precision is within one of the quotient (n and d are exact, and n x (1 / d) is within
+// 256 x 2^-23 of n / d), and one step each way, with q x d exact (at most 2^24), corrects it.
+TINTOREL_TARGET_AVX2 TINTOREL_ALWAYS_INLINE __m256i pairQuotients(__m256i n32, __m256 divisor, __m256 reciprocal) {
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 n = _mm256_cvtepi32_ps(n32);
+    __m256 q = _mm256_floor_ps(_mm256_mul_ps(n, reciprocal));
+    q = _mm256_add_ps(q, _mm256_and_ps(_mm256_cmp_ps(_mm256_mul_ps(_mm256_add_ps(q, one), divisor), n, _CMP_LE_OQ), one));
+    q = _mm256_sub_ps(q, _mm256_and_ps(_mm256_cmp_ps(_mm256_mul_ps(q, divisor), n, _CMP_GT_OQ), one));
+    return _mm256_cvttps_epi32(q);
+}
+
+TINTOREL_TARGET_AVX2 TINTOREL_ALWAYS_INLINE __m256i pairQuotients16(__m256i sum, __m256i limit, __m256 divisor,
+                                                                    __m256 reciprocal) {
+    sum = _mm256_min_epi16(_mm256_max_epi16(sum, _mm256_setzero_si256()), limit);
+    const __m256i q0 = pairQuotients(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(sum)), divisor, reciprocal);
+    const __m256i q1 = pairQuotients(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(sum, 1)), divisor, reciprocal);
+    return _mm256_permute4x64_epi64(_mm256_packs_epi32(q0, q1), 0xD8);
+}
+
+TINTOREL_TARGET_AVX2 void convolveRowPairsAVX2(const Job& j, const std::uint8_t* p, std::uint8_t* d,
+                                               std::ptrdiff_t lBytes) {
+    const std::vector<TapPair>& pairs = *j.pPairs;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i limit = _mm256_set1_epi16(static_cast<std::int16_t>(std::min<std::int32_t>(j.lLimit, 32767)));
+    const __m256 divisor = _mm256_set1_ps(j.fMagnitude), reciprocal = _mm256_set1_ps(1.0f / j.fMagnitude);
+    std::ptrdiff_t i = 0;
+    for (; i + 32 <= lBytes; i += 32) {
+        __m256i low = zero, high = zero;
+        for (const TapPair& t : pairs) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + t.lOffsetA));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + t.lOffsetB));
+            const __m256i w = _mm256_set1_epi16(t.iWeights);
+            low = _mm256_add_epi16(low, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), w));
+            high = _mm256_add_epi16(high, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), w));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
+                            _mm256_packus_epi16(pairQuotients16(low, limit, divisor, reciprocal),
+                                                pairQuotients16(high, limit, divisor, reciprocal)));
+    }
+    for (; i < lBytes; ++i) {
+        std::int32_t lSum = 0;
+        for (const Tap& t : *j.pTaps) lSum += t.lValue * p[i + t.lOffset];
+        const std::int32_t lTurned = std::clamp(lSum * j.lSign, 0, j.lLimit);
+        d[i] = static_cast<std::uint8_t>(static_cast<std::int32_t>(static_cast<float>(lTurned) / j.fMagnitude));
+    }
+}
 
 // 16-bit sums, the common case (every built-in kernel and most of the user's): sixteen bytes
 // at a time, all taps summed in one vector register and divided at once, so the sums never
@@ -174,6 +239,10 @@ TINTOREL_ALWAYS_INLINE void convolveRows(const Job& j) {
         const std::uint8_t* pAhead = j.cSrc.pBits + std::ptrdiff_t(lAhead) * j.cSrc.lStride + std::ptrdiff_t(j.x0 - j.lHalf) * 3;
         for (std::ptrdiff_t i = 0; i < lBytes + 6 * j.lHalf; i += 64) __builtin_prefetch(pAhead + i);
         if constexpr (std::is_same_v<Acc, std::int16_t>) {
+            if (j.pPairs != nullptr) {
+                convolveRowPairsAVX2(j, p, d, lBytes);
+                continue;
+            }
             if (j.eDivision == Division::Single) {
                 convolveRowI16Single(j, p, d, lBytes);
                 continue;
@@ -219,7 +288,23 @@ void convolveColumns(const PixelPlane& cSrc, const PixelPlane& cDst, const Kerne
         }
     const std::int64_t lDivisor = cKernel.lWeight != 0 ? cKernel.lWeight : 1;
     const std::int64_t lMagnitude = std::llabs(lDivisor);
-    Job j{cSrc, cDst, &taps, n, x0, x1, r0, r1,
+    // Pairs of taps for the AVX2 loop: 16-bit sums, the single-precision quotient, and weights
+    // of at most 64 in magnitude (turned to the divisor's sign).
+    std::vector<TapPair> pairs;
+    const bool bSmallWeights = std::all_of(taps.begin(), taps.end(), [](const Tap& t) { return std::abs(t.lValue) <= 64; });
+    const bool bPairs = (eTarget == VectorTarget::AVX2 || eTarget == VectorTarget::AVX512) && lBound <= 32767 &&
+                        lMagnitude <= 65536 && bSmallWeights && !taps.empty();
+    if (bPairs) {
+        const std::int32_t lTurn = lDivisor < 0 ? -1 : 1;
+        for (std::size_t i = 0; i < taps.size(); i += 2) {
+            const Tap& a = taps[i];
+            const Tap& b = i + 1 < taps.size() ? taps[i + 1] : Tap{a.lOffset, 0};
+            const auto wA = static_cast<std::uint8_t>(static_cast<std::int8_t>(a.lValue * lTurn));
+            const auto wB = static_cast<std::uint8_t>(static_cast<std::int8_t>(b.lValue * lTurn));
+            pairs.push_back({a.lOffset, b.lOffset, static_cast<std::int16_t>(wA | (wB << 8))});
+        }
+    }
+    Job j{cSrc, cDst, &taps, bPairs ? &pairs : nullptr, n, x0, x1, r0, r1,
           lBound <= 32767 ? Lanes::I16 : (lBound <= INT32_MAX ? Lanes::I32 : Lanes::I64),
           (lMagnitude <= 65536 && lBound <= INT32_MAX) ? Division::Single : Division::Double,
           lDivisor < 0 ? -1 : 1, static_cast<float>(lMagnitude),

@@ -87,7 +87,7 @@ struct RandomKernel {
     std::vector<std::int32_t> values;   // (iY + n) * size + (iX + n)
     std::int32_t lWeight;
 };
-constexpr int kKernelKinds = 6;
+constexpr int kKernelKinds = 7;
 
 RandomKernel makeRandomKernel(std::int32_t lSize, int iKind, std::mt19937& rng) {
     RandomKernel k{std::vector<std::int32_t>(std::size_t(lSize) * lSize), 0};
@@ -106,7 +106,8 @@ RandomKernel makeRandomKernel(std::int32_t lSize, int iKind, std::mt19937& rng) 
         case 2: fill(-2, 2); k.lWeight = 0; break;                                      // the sum as it is
         case 3: fill(-50, 10); k.lWeight = -between(1, 400); break;                     // negative weight
         case 4: fill(-3000, 9000); k.lWeight = between(65537, 900000) * (lSize == 5 ? -1 : 1); break;
-        default: fill(-200, 200); k.lWeight = between(1, 7) * (lSize == 7 ? -1 : 1); break;   // quotients past 255
+        case 5: fill(-200, 200); k.lWeight = between(1, 7) * (lSize == 7 ? -1 : 1); break;   // quotients past 255
+        default: fill(-3, 3); k.lWeight = -between(1, 20); break;   // 16-bit sums over a negative weight
     }
     return k;
 }
@@ -166,6 +167,21 @@ TEST(Convolution, MatchesTheReferenceOnAFewHundredPixels) {
     for (std::int32_t lSize : {3, 9})
         for (int iKind = 0; iKind < kKernelKinds; ++iKind)
             expectAllPathsMatch(lSize, iKind, makeRandomKernel(lSize, iKind, rng), 301, 203, {{1, 0}, {7, 5}});
+}
+
+// Kernels at the edges of the 16-bit pair loop: two taps of 64 (the largest pair sum it takes,
+// 128 x 255), of 65 (which it leaves to the other loop), with either sign of divisor.
+TEST(Convolution, PairLoopEdgesMatchTheReference) {
+    struct Case {
+        std::int32_t lA, lB, lWeight;
+    };
+    const Case cases[] = {{64, 64, 1}, {-64, 64, 1}, {64, -64, -1}, {64, 64, -128}, {65, 63, 3}, {-64, -64, -1}};
+    for (const Case& c : cases) {
+        RandomKernel k{std::vector<std::int32_t>(9, 0), c.lWeight};
+        k.values[0] = c.lA;
+        k.values[8] = c.lB;
+        expectAllPathsMatch(3, 100 + c.lA, k, 77, 9, {{1, 0}, {7, 3}});
+    }
 }
 
 TEST(Convolution, LargeKernelSumsClampInsteadOfWrapping) {
