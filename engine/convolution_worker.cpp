@@ -114,24 +114,14 @@ constexpr std::int32_t kPrefetchRows = 6;
 // are interleaved (within each 128-bit half, as the unpack instructions do) and multiplied and
 // summed by pmaddubsw; packing the two halves back undoes the interleave. The weights carry
 // the divisor's sign, so the sums already have the quotient's; each is clamped to
-// 0 .. 256 |divisor| - 1 (no result changes) and divided: q = floor(n x (1 / d)) in single
-// precision is within one of the quotient (n and d are exact, and n x (1 / d) is within
-// 256 x 2^-23 of n / d), and one step each way, with q x d exact (at most 2^24), corrects it.
-TINTOREL_TARGET_AVX2 TINTOREL_ALWAYS_INLINE __m256i pairQuotients(__m256i n32, __m256 divisor, __m256 reciprocal) {
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 n = _mm256_cvtepi32_ps(n32);
-    __m256 q = _mm256_floor_ps(_mm256_mul_ps(n, reciprocal));
-    q = _mm256_add_ps(q, _mm256_and_ps(_mm256_cmp_ps(_mm256_mul_ps(_mm256_add_ps(q, one), divisor), n, _CMP_LE_OQ), one));
-    q = _mm256_sub_ps(q, _mm256_and_ps(_mm256_cmp_ps(_mm256_mul_ps(q, divisor), n, _CMP_GT_OQ), one));
-    return _mm256_cvttps_epi32(q);
-}
-
-TINTOREL_TARGET_AVX2 TINTOREL_ALWAYS_INLINE __m256i pairQuotients16(__m256i sum, __m256i limit, __m256 divisor,
-                                                                    __m256 reciprocal) {
+// 0 .. min(256 d - 1, 32767) (no result changes), and n / d for such n < 2^15 is exactly
+// (n x m) >> k with k = 15 + ceil(log2 d) and m = ceil(2^k / d) < 2^16: m d - 2^k < d <= 2^(k-15),
+// so the error n (m d - 2^k) / (d 2^k) stays below 1 / d. That is one high multiply and a
+// shift; a divisor of 1 needs neither.
+TINTOREL_TARGET_AVX2 TINTOREL_ALWAYS_INLINE __m256i pairQuotients16(__m256i sum, __m256i limit, __m256i magic,
+                                                                    __m128i shift, bool bDivide) {
     sum = _mm256_min_epi16(_mm256_max_epi16(sum, _mm256_setzero_si256()), limit);
-    const __m256i q0 = pairQuotients(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(sum)), divisor, reciprocal);
-    const __m256i q1 = pairQuotients(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(sum, 1)), divisor, reciprocal);
-    return _mm256_permute4x64_epi64(_mm256_packs_epi32(q0, q1), 0xD8);
+    return bDivide ? _mm256_srl_epi16(_mm256_mulhi_epu16(sum, magic), shift) : sum;
 }
 
 TINTOREL_TARGET_AVX2 void convolveRowPairsAVX2(const Job& j, const std::uint8_t* p, std::uint8_t* d,
@@ -139,7 +129,12 @@ TINTOREL_TARGET_AVX2 void convolveRowPairsAVX2(const Job& j, const std::uint8_t*
     const std::vector<TapPair>& pairs = *j.pPairs;
     const __m256i zero = _mm256_setzero_si256();
     const __m256i limit = _mm256_set1_epi16(static_cast<std::int16_t>(std::min<std::int32_t>(j.lLimit, 32767)));
-    const __m256 divisor = _mm256_set1_ps(j.fMagnitude), reciprocal = _mm256_set1_ps(1.0f / j.fMagnitude);
+    const std::uint32_t uDivisor = static_cast<std::uint32_t>(j.fMagnitude);
+    const bool bDivide = uDivisor > 1;
+    const int iK = bDivide ? 15 + (32 - __builtin_clz(uDivisor - 1)) : 16;
+    const __m256i magic =
+        _mm256_set1_epi16(static_cast<std::int16_t>(bDivide ? ((1u << iK) + uDivisor - 1) / uDivisor : 1u));
+    const __m128i shift = _mm_cvtsi32_si128(iK - 16);
     std::ptrdiff_t i = 0;
     for (; i + 32 <= lBytes; i += 32) {
         __m256i low = zero, high = zero;
@@ -151,8 +146,8 @@ TINTOREL_TARGET_AVX2 void convolveRowPairsAVX2(const Job& j, const std::uint8_t*
             high = _mm256_add_epi16(high, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), w));
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
-                            _mm256_packus_epi16(pairQuotients16(low, limit, divisor, reciprocal),
-                                                pairQuotients16(high, limit, divisor, reciprocal)));
+                            _mm256_packus_epi16(pairQuotients16(low, limit, magic, shift, bDivide),
+                                                pairQuotients16(high, limit, magic, shift, bDivide)));
     }
     for (; i < lBytes; ++i) {
         std::int32_t lSum = 0;
@@ -288,12 +283,12 @@ void convolveColumns(const PixelPlane& cSrc, const PixelPlane& cDst, const Kerne
         }
     const std::int64_t lDivisor = cKernel.lWeight != 0 ? cKernel.lWeight : 1;
     const std::int64_t lMagnitude = std::llabs(lDivisor);
-    // Pairs of taps for the AVX2 loop: 16-bit sums, the single-precision quotient, and weights
-    // of at most 64 in magnitude (turned to the divisor's sign).
+    // Pairs of taps for the AVX2 loop: 16-bit sums, a divisor below 2^15, and weights of at
+    // most 64 in magnitude (turned to the divisor's sign).
     std::vector<TapPair> pairs;
     const bool bSmallWeights = std::all_of(taps.begin(), taps.end(), [](const Tap& t) { return std::abs(t.lValue) <= 64; });
     const bool bPairs = (eTarget == VectorTarget::AVX2 || eTarget == VectorTarget::AVX512) && lBound <= 32767 &&
-                        lMagnitude <= 65536 && bSmallWeights && !taps.empty();
+                        lMagnitude <= 32767 && bSmallWeights && !taps.empty();
     if (bPairs) {
         const std::int32_t lTurn = lDivisor < 0 ? -1 : 1;
         for (std::size_t i = 0; i < taps.size(); i += 2) {

@@ -175,7 +175,9 @@ TEST(Convolution, PairLoopEdgesMatchTheReference) {
     struct Case {
         std::int32_t lA, lB, lWeight;
     };
-    const Case cases[] = {{64, 64, 1}, {-64, 64, 1}, {64, -64, -1}, {64, 64, -128}, {65, 63, 3}, {-64, -64, -1}};
+    const Case cases[] = {{64, 64, 1},     {-64, 64, 1},     {64, -64, -1},   {64, 64, -128}, {65, 63, 3},
+                          {-64, -64, -1},  {64, 64, 32767},  {64, -64, -1000}, {-64, 64, 255},  {1, 1, 2},
+                          {64, 64, 129},   {33, 31, -32767}, {64, 64, 32768}};
     for (const Case& c : cases) {
         RandomKernel k{std::vector<std::int32_t>(9, 0), c.lWeight};
         k.values[0] = c.lA;
