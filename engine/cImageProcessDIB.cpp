@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/colour_math.h"
 #include "engine/column_strips.h"
 #include "engine/convolution_worker.h"
 #include "engine/rank_worker.h"
@@ -16,10 +17,6 @@ namespace {
 const std::string& engineSource() {
     static const std::string s = ErrorSource(".cImageProcess");
     return s;
-}
-
-detail::PixelPlane planeOf(const cDIBSection& c) {
-    return {c.DIBSectionBitsPtr(), c.Width(), c.Height(), c.BytesPerScanLine()};
 }
 
 }  // namespace
@@ -188,7 +185,7 @@ bool cImageProcessDIB::ApplyKernel(const cDIBSection& cFrom, cDIBSection& cTo) {
     const std::int32_t n = m_lHalf;
     RaiseInitProgress(3 * (lWidth - n - 1));
     const detail::KernelView cKernel{n, m_aKernel.data(), m_lWeight};
-    const detail::PixelPlane cSrc = planeOf(cFrom), cDst = planeOf(cTo);
+    const detail::PixelPlane cSrc = detail::planeOf(cFrom), cDst = detail::planeOf(cTo);
     detail::RunColumnStrips(
         n, lWidth - n, m_lStripWidth, cFrom.Height(), m_iThreads,
         [&](std::int32_t x0, std::int32_t x1, std::int32_t r0, std::int32_t r1) {
@@ -205,7 +202,7 @@ bool cImageProcessDIB::RankFilter(const cDIBSection& cFrom, cDIBSection& cTo) {
     RaiseInitProgress(3 * (lWidth - 2));
     const detail::Rank eRank =
         m_eType == 10 ? detail::Rank::Minimum : (m_eType == 11 ? detail::Rank::Maximum : detail::Rank::Median);
-    const detail::PixelPlane cSrc = planeOf(cFrom), cDst = planeOf(cTo);
+    const detail::PixelPlane cSrc = detail::planeOf(cFrom), cDst = detail::planeOf(cTo);
     detail::RunColumnStrips(
         1, lWidth - 1, m_lStripWidth, cFrom.Height(), m_iThreads,
         [&](std::int32_t x0, std::int32_t x1, std::int32_t r0, std::int32_t r1) {

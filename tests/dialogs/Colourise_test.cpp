@@ -99,15 +99,7 @@ void ColouriseTest::pointerSelects() {
     QCOMPARE(cDialog.SelectedColour(), expectedHue(hue));
 }
 
-void ColouriseTest::closing_data() {
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<bool>("cancelled");
-    QTest::newRow("OK") << "ok" << false;
-    QTest::newRow("Enter") << "enter" << false;
-    QTest::newRow("Cancel") << "cancel" << true;
-    QTest::newRow("Esc") << "esc" << true;
-    QTest::newRow("close box") << "close" << true;
-}
+void ColouriseTest::closing_data() { addClosingRows(); }
 
 void ColouriseTest::closing() {
     QFETCH(QString, how);

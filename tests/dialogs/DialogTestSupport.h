@@ -64,6 +64,17 @@ inline bool showActive(QWidget& cDialog) {
     return QTest::qWaitForWindowActive(&cDialog);
 }
 
+// The rows of a closing test: the ways to close and whether each leaves the dialog cancelled.
+inline void addClosingRows() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("cancelled");
+    QTest::newRow("OK") << "ok" << false;
+    QTest::newRow("Enter") << "enter" << false;
+    QTest::newRow("Cancel") << "cancel" << true;
+    QTest::newRow("Esc") << "esc" << true;
+    QTest::newRow("close box") << "close" << true;
+}
+
 // Closes the dialog the way a user would: "ok" and "cancel" click cmdOK and cmdCancel, "enter"
 // and "esc" press the key in pKeys (the dialog itself when nullptr), anything else uses the
 // close box.

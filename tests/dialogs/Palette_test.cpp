@@ -118,15 +118,7 @@ void PaletteTest::unreadableFileIsReportedAndStillChosen() {
     QCOMPARE(cMessages.shown.size(), std::size_t{1});
 }
 
-void PaletteTest::closing_data() {
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<bool>("cancelled");
-    QTest::newRow("OK") << "ok" << false;
-    QTest::newRow("Enter") << "enter" << false;
-    QTest::newRow("Cancel") << "cancel" << true;
-    QTest::newRow("Esc") << "esc" << true;
-    QTest::newRow("close box") << "close" << true;
-}
+void PaletteTest::closing_data() { addClosingRows(); }
 
 void PaletteTest::closing() {
     QFETCH(QString, how);
