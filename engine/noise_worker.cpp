@@ -40,6 +40,17 @@ using V4d = double __attribute__((vector_size(32)));
 using V4l = std::int64_t __attribute__((vector_size(32)));
 using V4i = std::int32_t __attribute__((vector_size(16)));
 
+// host::Hash32 in eight lanes (a vector copy of it: a template shared with the scalar one
+// would take vectors across a call built for another target).
+TINTOREL_ALWAYS_INLINE V8u hash8(V8u x) {
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    x ^= x >> 16;
+    return x;
+}
+
 // u for eight counters, as UniformAt gives it (24 bits times 2^-24, exact in double), in two
 // halves of four.
 TINTOREL_ALWAYS_INLINE void uniform8(const host::RandomStream& cRandom, std::uint64_t uFirst, const V8u& uSteps,
@@ -47,7 +58,7 @@ TINTOREL_ALWAYS_INLINE void uniform8(const host::RandomStream& cRandom, std::uin
     const V8u counter = static_cast<std::uint32_t>(uFirst) + uSteps;
     const std::uint32_t uHigh = static_cast<std::uint32_t>(uFirst >> 32) + cRandom.KeyHigh();
     // 24-bit values: as 32-bit integers they convert to double with the vector instruction.
-    const V8u bits = host::Hash32(host::Hash32(counter ^ cRandom.KeyLow()) ^ uHigh) >> 8;
+    const V8u bits = hash8(hash8(counter ^ cRandom.KeyLow()) ^ uHigh) >> 8;
     const V4i l = __builtin_shufflevector(reinterpret_cast<const V4i*>(&bits)[0], reinterpret_cast<const V4i*>(&bits)[0], 0, 1, 2, 3);
     const V4i h = __builtin_shufflevector(reinterpret_cast<const V4i*>(&bits)[1], reinterpret_cast<const V4i*>(&bits)[1], 0, 1, 2, 3);
     low = __builtin_convertvector(l, V4d) * 0x1p-24;

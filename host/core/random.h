@@ -17,11 +17,8 @@ constexpr std::uint64_t SplitMix64(std::uint64_t z) {
     return z ^ (z >> 31);
 }
 
-// A well-mixing 32-bit integer hash (every output bit depends on every input bit). T is
-// std::uint32_t or a vector of them, so the vector loops hash exactly as the scalar ones; it
-// is always inlined, so a vector never crosses a call between code built for different targets.
-template <class T = std::uint32_t>
-[[gnu::always_inline]] constexpr T Hash32(T x) {
+// A well-mixing 32-bit integer hash (every output bit depends on every input bit).
+constexpr std::uint32_t Hash32(std::uint32_t x) {
     x ^= x >> 16;
     x *= 0x7FEB352Du;
     x ^= x >> 15;
