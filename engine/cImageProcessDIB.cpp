@@ -7,6 +7,8 @@
 #include "engine/column_strips.h"
 #include "engine/convolution_worker.h"
 #include "engine/rank_worker.h"
+#include "engine/tile_write_back.h"
+#include "engine/vector_target.h"
 #include "host/core/thread_pool.h"
 #include "host/core/Error.h"
 #include "host/core/clock.h"
@@ -156,47 +158,58 @@ bool cImageProcessDIB::ProcessImage(cDIBSection& cImage, cDIBSection& cBuffer) {
     const bool bRank = m_eType >= 9 && m_eType <= 11;
     if (!bKernel && !bRank) return false;
     CheckPair(cImage, cBuffer);
-    switch (m_eType) {
-        case 7:
-            SetFilterType(1);
-            copyBand(cImage, cBuffer, m_lHalf, m_iThreads);
-            ApplyKernel(cImage, cBuffer);
-            AddImages(cBuffer, cImage, -1, 0, 0, 0, 2, 0, 0, 0);
-            SetFilterType(7);
-            return true;
-        case 8:
-            copyBand(cImage, cBuffer, m_lHalf, m_iThreads);
-            ApplyKernel(cImage, cBuffer);
-            AddImages(cBuffer, cImage, 1, 127, 127, 127, 0, 0, 0, 0);
-            return true;
-        default: {
-            const std::int32_t n = bRank ? 1 : m_lHalf;
-            copyBand(cImage, cBuffer, n, m_iThreads);
-            const bool bResult = bRank ? RankFilter(cImage, cBuffer) : ApplyKernel(cImage, cBuffer);
-            copyInside(cBuffer, cImage, n, m_iThreads);
-            return bResult;
-        }
+    // Unsharp is the blur, then twice the picture less the blur; Emboss is its kernel, then
+    // the kernel's result plus 127 (AddImages' arguments: from = the buffer, to = the picture).
+    const bool bUnsharp = m_eType == 7, bEmboss = m_eType == 8;
+    if (bUnsharp) SetFilterType(1);
+    const std::int32_t n = bRank ? 1 : m_lHalf;
+    copyBand(cImage, cBuffer, n, m_iThreads);
+    bool bResult = true;
+    if (detail::ActiveVectorTarget() == detail::VectorTarget::Scalar || !hasInside(cImage, n)) {
+        // The plain sequence, the reference: filter into the buffer, then a pass that brings
+        // the result back.
+        bResult = bRank ? RankFilter(cImage, cBuffer, nullptr) : ApplyKernel(cImage, cBuffer, nullptr);
+        if (bUnsharp) AddImages(cBuffer, cImage, -1, 0, 0, 0, 2, 0, 0, 0);
+        else if (bEmboss) AddImages(cBuffer, cImage, 1, 127, 127, 127, 0, 0, 0, 0);
+        else copyInside(cBuffer, cImage, n, m_iThreads);
+    } else {
+        // The same, with the result brought back tile by tile while it is in the cache.
+        const detail::PixelPlane cPicture = detail::planeOf(cImage), cWork = detail::planeOf(cBuffer);
+        const detail::WriteBack cBack =
+            bUnsharp ? detail::AddBack(cWork, cPicture, n, m_lStripWidth, -1, 2, 0)
+                     : (bEmboss ? detail::AddBack(cWork, cPicture, n, m_lStripWidth, 1, 0, 127)
+                                : detail::CopyBack(cWork, cPicture, n, m_lStripWidth));
+        bResult = bRank ? RankFilter(cImage, cBuffer, &cBack) : ApplyKernel(cImage, cBuffer, &cBack);
+        cBack.Frames(m_iThreads);
     }
+    if (bUnsharp) SetFilterType(7);
+    return bResult;
 }
 
-bool cImageProcessDIB::ApplyKernel(const cDIBSection& cFrom, cDIBSection& cTo) {
+// A filter reads cFrom and writes cTo; with pBack, its tiles also bring their results back
+// into cFrom as they go (the caller finishes with pBack->Frames).
+bool cImageProcessDIB::ApplyKernel(const cDIBSection& cFrom, cDIBSection& cTo, const detail::WriteBack* pBack) {
     const std::uint32_t lStart = host::timeGetTime();
     const std::int32_t lWidth = cFrom.Width();
     const std::int32_t n = m_lHalf;
+    const detail::PreparedKernel cKernel(detail::KernelView{n, m_aKernel.data(), m_lWeight}, cFrom.BytesPerScanLine());
     RaiseInitProgress(3 * (lWidth - n - 1));
-    const detail::KernelView cKernel{n, m_aKernel.data(), m_lWeight};
     const detail::PixelPlane cSrc = detail::planeOf(cFrom), cDst = detail::planeOf(cTo);
     detail::RunColumnStrips(
         n, lWidth - n, m_lStripWidth, cFrom.Height(), m_iThreads,
         [&](std::int32_t x0, std::int32_t x1, std::int32_t r0, std::int32_t r1) {
-            detail::convolveColumns(cSrc, cDst, cKernel, x0, x1, r0, r1);
+            auto compute = [&](std::int32_t a, std::int32_t b) {
+                detail::convolveColumns(cSrc, cDst, cKernel, x0, x1, a, b);
+            };
+            if (pBack != nullptr) detail::ComputeTileAndWriteBack(*pBack, x0, x1, r0, r1, compute);
+            else compute(r0, r1);
         },
         [&](std::int32_t x) { RaiseProgress(3 * x); });
     RaiseComplete(host::ElapsedMs(lStart));
     return true;
 }
 
-bool cImageProcessDIB::RankFilter(const cDIBSection& cFrom, cDIBSection& cTo) {
+bool cImageProcessDIB::RankFilter(const cDIBSection& cFrom, cDIBSection& cTo, const detail::WriteBack* pBack) {
     const std::uint32_t lStart = host::timeGetTime();
     const std::int32_t lWidth = cFrom.Width();
     RaiseInitProgress(3 * (lWidth - 2));
@@ -206,7 +219,9 @@ bool cImageProcessDIB::RankFilter(const cDIBSection& cFrom, cDIBSection& cTo) {
     detail::RunColumnStrips(
         1, lWidth - 1, m_lStripWidth, cFrom.Height(), m_iThreads,
         [&](std::int32_t x0, std::int32_t x1, std::int32_t r0, std::int32_t r1) {
-            detail::rankColumns(cSrc, cDst, eRank, x0, x1, r0, r1);
+            auto compute = [&](std::int32_t a, std::int32_t b) { detail::rankColumns(cSrc, cDst, eRank, x0, x1, a, b); };
+            if (pBack != nullptr) detail::ComputeTileAndWriteBack(*pBack, x0, x1, r0, r1, compute);
+            else compute(r0, r1);
         },
         [&](std::int32_t x) { RaiseProgress(3 * x); });
     RaiseComplete(host::ElapsedMs(lStart));

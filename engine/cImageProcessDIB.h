@@ -8,6 +8,9 @@
 namespace tintorel {
 
 class cPalette;
+namespace detail {
+struct WriteBack;
+}
 
 // Receives an engine's events, synchronously, on the thread that called the operation.
 // Positions are byte offsets within a row (3 x column); lMax is the last position that
@@ -108,8 +111,8 @@ public:
 
 private:
     void BuildStandardKernel();
-    bool RankFilter(const cDIBSection& cFrom, cDIBSection& cTo);
-    bool ApplyKernel(const cDIBSection& cFrom, cDIBSection& cTo);
+    bool RankFilter(const cDIBSection& cFrom, cDIBSection& cTo, const detail::WriteBack* pBack);
+    bool ApplyKernel(const cDIBSection& cFrom, cDIBSection& cTo, const detail::WriteBack* pBack);
 
     std::int32_t m_lSize = 0;
     std::int32_t m_lHalf = 0;

@@ -17,7 +17,6 @@ namespace {
 // loop's start-up on every row and a fresh cache miss on every row); pictures are split into
 // row bands as well, so that even a few strips give every thread work.
 constexpr std::int32_t kDefaultStripWidth = 512;
-constexpr std::int32_t kBandRows = 128;
 
 struct Geometry {
     std::int32_t lFirst, lEnd, lWidth, lRows, lBandRows, lStrips, lBands;
@@ -71,13 +70,15 @@ struct StripRun {
 
 }  // namespace
 
+std::int32_t StripWidthOf(std::int32_t lStripWidth) { return lStripWidth > 0 ? lStripWidth : kDefaultStripWidth; }
+
 void RunColumnStrips(std::int32_t lFirst, std::int32_t lEnd, std::int32_t lStripWidth, std::int32_t lRows,
                      int iThreads, const TileWork& computeTile, const std::function<void(std::int32_t)>& onColumnDone) {
     if (lFirst >= lEnd) return;
     Geometry g{};
     g.lFirst = lFirst;
     g.lEnd = lEnd;
-    g.lWidth = lStripWidth > 0 ? lStripWidth : kDefaultStripWidth;
+    g.lWidth = StripWidthOf(lStripWidth);
     g.lRows = std::max<std::int32_t>(lRows, 0);
     g.lBandRows = kBandRows;
     g.lStrips = static_cast<std::int32_t>((std::int64_t{lEnd} - lFirst + g.lWidth - 1) / g.lWidth);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/cImageProcessDIB.h"
+#include "engine/add_row.h"
 #include "host/core/thread_pool.h"
 #include "engine/vector_target.h"
 
@@ -126,26 +127,50 @@ TINTOREL_ALWAYS_INLINE void addRow(const std::uint8_t* __restrict f, std::uint8_
     }
 }
 
-struct AddJob {
-    const std::uint8_t* f;
-    std::uint8_t* t;
-    std::int32_t lBytes, lFrom, lTo, lConstant;
-    bool bShort;   // 16-bit lanes suffice
-};
+using detail::AddRowJob;
 
-TINTOREL_ALWAYS_INLINE void addRowAny(const AddJob& j) {
+// The 16-bit case in explicit vectors, 32 bytes at a time: the bytes widened, multiplied and
+// summed in 16-bit lanes, clamped, and narrowed back. (The plain loop above, left to the
+// compiler, costs a pass over the picture several times a copy.)
+using V32s = std::int16_t __attribute__((vector_size(64)));
+TINTOREL_ALWAYS_INLINE void addRowShort(const AddRowJob& j) {
+    const auto lFrom = static_cast<std::int16_t>(j.lFrom), lTo = static_cast<std::int16_t>(j.lTo);
+    const auto lConstant = static_cast<std::int16_t>(j.lConstant);
+    std::int32_t i = 0;
+    for (; i + 32 <= j.lBytes; i += 32) {
+        V32b f, t;
+        std::memcpy(&f, j.f + i, 32);
+        std::memcpy(&t, j.t + i, 32);
+        V32s v = lTo * __builtin_convertvector(t, V32s) + lFrom * __builtin_convertvector(f, V32s) + lConstant;
+        v = v < 0 ? V32s{} : v;
+        v = v > 255 ? V32s{} + 255 : v;
+        const V32b out = __builtin_convertvector(v, V32b);
+        std::memcpy(j.t + i, &out, 32);
+    }
+    addRow<std::int16_t>(j.f + i, j.t + i, j.lBytes - i, lFrom, lTo, lConstant);
+}
+
+TINTOREL_ALWAYS_INLINE void addRowAny(const AddRowJob& j) {
     if (j.bShort)
-        addRow<std::int16_t>(j.f, j.t, j.lBytes, static_cast<std::int16_t>(j.lFrom), static_cast<std::int16_t>(j.lTo),
-                             static_cast<std::int16_t>(j.lConstant));
+        addRowShort(j);
     else
         addRow<std::int32_t>(j.f, j.t, j.lBytes, j.lFrom, j.lTo, j.lConstant);
 }
-void addBaseline(const AddJob& j) { addRowAny(j); }
-TINTOREL_TARGET_SSE4 void addSSE4(const AddJob& j) { addRowAny(j); }
-TINTOREL_TARGET_AVX2 void addAVX2(const AddJob& j) { addRowAny(j); }
-TINTOREL_TARGET_AVX512 void addAVX512(const AddJob& j) { addRowAny(j); }
+void addBaseline(const AddRowJob& j) { addRowAny(j); }
+TINTOREL_TARGET_SSE4 void addSSE4(const AddRowJob& j) { addRowAny(j); }
+TINTOREL_TARGET_AVX2 void addAVX2(const AddRowJob& j) { addRowAny(j); }
+TINTOREL_TARGET_AVX512 void addAVX512(const AddRowJob& j) { addRowAny(j); }
 
 }  // namespace
+
+detail::AddRowFunction detail::ActiveAddRow() {
+    switch (ActiveVectorTarget()) {
+        case VectorTarget::SSE4: return addSSE4;
+        case VectorTarget::AVX2: return addAVX2;
+        case VectorTarget::AVX512: return addAVX512;
+        default: return addBaseline;
+    }
+}
 
 void cImageProcessDIB::AddLightest(const cDIBSection& cFrom, cDIBSection& cTo) {
     CheckPair(cFrom, cTo);
@@ -178,10 +203,7 @@ bool cImageProcessDIB::AddImages(const cDIBSection& cFrom, cDIBSection& cTo, std
     const detail::VectorTarget eTarget = detail::ActiveVectorTarget();
     if (lFromOffsetR == lFromOffsetG && lFromOffsetR == lFromOffsetB && lToOffsetR == lToOffsetG &&
         lToOffsetR == lToOffsetB && lBound <= INT32_MAX && eTarget != detail::VectorTarget::Scalar) {
-        void (*run)(const AddJob&) = addBaseline;
-        if (eTarget == detail::VectorTarget::SSE4) run = addSSE4;
-        if (eTarget == detail::VectorTarget::AVX2) run = addAVX2;
-        if (eTarget == detail::VectorTarget::AVX512) run = addAVX512;
+        const detail::AddRowFunction run = detail::ActiveAddRow();
         detail::ParallelRanges(cTo.Height(), kRowsPerBand, m_iThreads, [&](std::int64_t r0, std::int64_t r1) {
             for (std::int64_t r = r0; r < r1; ++r)
                 run({cFrom.DIBSectionBitsPtr() + std::ptrdiff_t(r) * cFrom.BytesPerScanLine(),

@@ -38,11 +38,6 @@ void convolveScalar(const PixelPlane& cSrc, const PixelPlane& cDst, const Kernel
 // ---- The fast path. Each row of a strip is summed tap by tap over all its bytes at once (a
 // channel byte's neighbours lie 3 bytes apart), in vector lanes, then divided.
 
-struct Tap {
-    std::ptrdiff_t lOffset;   // bytes from the pixel being computed
-    std::int32_t lValue;
-};
-
 // How wide the sums must be, from the kernel's bounds: 16-bit lanes when no sum can pass
 // 32767 in magnitude, 32-bit below 2^31, 64-bit otherwise (a 9 x 9 user kernel with large
 // values passes 2^31 long before the clamp, and a wrapped sum would turn white into black).
@@ -58,13 +53,6 @@ enum class Lanes { I16, I32, I64 };
 //    in (-1, 256) the error (at most 256 x 2^-53) is far below 1 / |divisor| > 2^-31, and
 //    beyond that range rounding is monotone, so the clamp gives 0 or 255 as it would exactly.
 enum class Division { Single, Double };
-
-// Two taps whose bytes are multiplied and added in one instruction (pmaddubsw): weights of at
-// most 64 in magnitude, so no pair's sum of products passes 32767 and nothing saturates.
-struct TapPair {
-    std::ptrdiff_t lOffsetA, lOffsetB;
-    std::int16_t iWeights;   // the weight of A in the low byte, of B in the high byte
-};
 
 struct Job {
     PixelPlane cSrc, cDst;
@@ -220,10 +208,13 @@ TINTOREL_ALWAYS_INLINE void convolveRowI16Single(const Job& j, const std::uint8_
     }
 }
 
+// The sums of 32- and 64-bit lanes go through this many bytes of a row at a time.
+constexpr std::ptrdiff_t kSumChunk = 1536;
+
 template <class Acc>
 TINTOREL_ALWAYS_INLINE void convolveRows(const Job& j) {
     const std::ptrdiff_t lBytes = std::ptrdiff_t(j.x1 - j.x0) * 3;
-    std::vector<Acc> sums(static_cast<std::size_t>(lBytes));
+    alignas(64) Acc sums[kSumChunk];
     const std::int32_t lLastRow = j.cSrc.lHeight - 1;
     for (std::int32_t r = j.r0; r < j.r1; ++r) {
         const std::uint8_t* p = j.cSrc.pBits + std::ptrdiff_t(r) * j.cSrc.lStride + std::ptrdiff_t(j.x0) * 3;
@@ -243,8 +234,11 @@ TINTOREL_ALWAYS_INLINE void convolveRows(const Job& j) {
                 continue;
             }
         }
-        sumRow(j, p, sums.data(), lBytes);
-        divideRow(j, sums.data(), d, lBytes);
+        for (std::ptrdiff_t o = 0; o < lBytes; o += kSumChunk) {
+            const std::ptrdiff_t lChunk = std::min(kSumChunk, lBytes - o);
+            sumRow(j, p + o, sums, lChunk);
+            divideRow(j, sums, d + o, lChunk);
+        }
     }
 }
 
@@ -263,49 +257,49 @@ TINTOREL_TARGET_AVX512 void convolveAVX512(const Job& j) { convolveFast(j); }
 
 }  // namespace
 
-void convolveColumns(const PixelPlane& cSrc, const PixelPlane& cDst, const KernelView& cKernel, std::int32_t x0,
-                     std::int32_t x1, std::int32_t r0, std::int32_t r1) {
+PreparedKernel::PreparedKernel(const KernelView& cKernel, std::int32_t lStride)
+    : cView(cKernel), eTarget(ActiveVectorTarget()) {
     const std::int32_t n = cKernel.lHalf, lSide = 2 * n + 1;
-    r0 = std::max(r0, n);
-    r1 = std::min(r1, cSrc.lHeight - n);
-    if (x0 >= x1 || r0 >= r1) return;
-    const VectorTarget eTarget = ActiveVectorTarget();
-    if (eTarget == VectorTarget::Scalar) return convolveScalar(cSrc, cDst, cKernel, x0, x1, r0, r1);
-
-    std::vector<Tap> taps;
-    std::int64_t lBound = 0;   // the largest |sum| one channel can reach
     for (std::int32_t iY = -n; iY <= n; ++iY)
         for (std::int32_t iX = -n; iX <= n; ++iX) {
             const std::int32_t lValue = cKernel.pValues[(iY + n) * lSide + iX + n];
             if (lValue == 0) continue;
-            taps.push_back({std::ptrdiff_t(iY) * cSrc.lStride + std::ptrdiff_t(iX) * 3, lValue});
+            taps.push_back({std::ptrdiff_t(iY) * lStride + std::ptrdiff_t(iX) * 3, lValue});
             lBound += std::llabs(std::int64_t{lValue}) * 255;
         }
-    const std::int64_t lDivisor = cKernel.lWeight != 0 ? cKernel.lWeight : 1;
-    const std::int64_t lMagnitude = std::llabs(lDivisor);
+    lDivisor = cKernel.lWeight != 0 ? cKernel.lWeight : 1;
     // Pairs of taps for the AVX2 loop: 16-bit sums, a divisor below 2^15, and weights of at
     // most 64 in magnitude (turned to the divisor's sign).
-    std::vector<TapPair> pairs;
     const bool bSmallWeights = std::all_of(taps.begin(), taps.end(), [](const Tap& t) { return std::abs(t.lValue) <= 64; });
     const bool bPairs = (eTarget == VectorTarget::AVX2 || eTarget == VectorTarget::AVX512) && lBound <= 32767 &&
-                        lMagnitude <= 32767 && bSmallWeights && !taps.empty();
-    if (bPairs) {
-        const std::int32_t lTurn = lDivisor < 0 ? -1 : 1;
-        for (std::size_t i = 0; i < taps.size(); i += 2) {
-            const Tap& a = taps[i];
-            const Tap& b = i + 1 < taps.size() ? taps[i + 1] : Tap{a.lOffset, 0};
-            const auto wA = static_cast<std::uint8_t>(static_cast<std::int8_t>(a.lValue * lTurn));
-            const auto wB = static_cast<std::uint8_t>(static_cast<std::int8_t>(b.lValue * lTurn));
-            pairs.push_back({a.lOffset, b.lOffset, static_cast<std::int16_t>(wA | (wB << 8))});
-        }
+                        std::llabs(lDivisor) <= 32767 && bSmallWeights && !taps.empty();
+    if (!bPairs) return;
+    const std::int32_t lTurn = lDivisor < 0 ? -1 : 1;
+    for (std::size_t i = 0; i < taps.size(); i += 2) {
+        const Tap& a = taps[i];
+        const Tap& b = i + 1 < taps.size() ? taps[i + 1] : Tap{a.lOffset, 0};
+        const auto wA = static_cast<std::uint8_t>(static_cast<std::int8_t>(a.lValue * lTurn));
+        const auto wB = static_cast<std::uint8_t>(static_cast<std::int8_t>(b.lValue * lTurn));
+        pairs.push_back({a.lOffset, b.lOffset, static_cast<std::int16_t>(wA | (wB << 8))});
     }
-    Job j{cSrc, cDst, &taps, bPairs ? &pairs : nullptr, n, x0, x1, r0, r1,
+}
+
+void convolveColumns(const PixelPlane& cSrc, const PixelPlane& cDst, const PreparedKernel& k, std::int32_t x0,
+                     std::int32_t x1, std::int32_t r0, std::int32_t r1) {
+    const std::int32_t n = k.cView.lHalf;
+    r0 = std::max(r0, n);
+    r1 = std::min(r1, cSrc.lHeight - n);
+    if (x0 >= x1 || r0 >= r1) return;
+    if (k.eTarget == VectorTarget::Scalar) return convolveScalar(cSrc, cDst, k.cView, x0, x1, r0, r1);
+    const std::int64_t lMagnitude = std::llabs(k.lDivisor);
+    const std::int64_t lBound = k.lBound;
+    Job j{cSrc, cDst, &k.taps, k.pairs.empty() ? nullptr : &k.pairs, n, x0, x1, r0, r1,
           lBound <= 32767 ? Lanes::I16 : (lBound <= INT32_MAX ? Lanes::I32 : Lanes::I64),
           (lMagnitude <= 65536 && lBound <= INT32_MAX) ? Division::Single : Division::Double,
-          lDivisor < 0 ? -1 : 1, static_cast<float>(lMagnitude),
+          k.lDivisor < 0 ? -1 : 1, static_cast<float>(lMagnitude),
           static_cast<std::int32_t>(std::min<std::int64_t>(256 * lMagnitude - 1, INT32_MAX)),
-          static_cast<double>(lDivisor)};
-    switch (eTarget) {
+          static_cast<double>(k.lDivisor)};
+    switch (k.eTarget) {
         case VectorTarget::AVX512: convolveAVX512(j); break;
         case VectorTarget::AVX2: convolveAVX2(j); break;
         case VectorTarget::SSE4: convolveSSE4(j); break;

@@ -1,7 +1,6 @@
 #include "engine/rank_worker.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "engine/vector_target.h"
 
@@ -23,11 +22,15 @@ TINTOREL_ALWAYS_INLINE std::uint8_t med3(std::uint8_t a, std::uint8_t b, std::ui
 // equals the fifth smallest of the nine.
 namespace {
 
-TINTOREL_ALWAYS_INLINE void rankRows(const PixelPlane& cSrc, const PixelPlane& cDst, Rank eRank, std::int32_t x0,
-                                     std::int32_t x1, std::int32_t r0, std::int32_t r1) {
-    // Byte positions from one pixel left of the strip to one pixel right of it.
+// Strips wider than this are worked in pieces of this many columns, so the sorted columns
+// fit arrays on the stack (nothing is allocated, nothing can fail).
+constexpr std::int32_t kPieceColumns = 512;
+
+TINTOREL_ALWAYS_INLINE void rankPiece(const PixelPlane& cSrc, const PixelPlane& cDst, Rank eRank, std::int32_t x0,
+                                      std::int32_t x1, std::int32_t r0, std::int32_t r1) {
+    // Byte positions from one pixel left of the piece to one pixel right of it.
     const std::ptrdiff_t lFirst = std::ptrdiff_t(x0 - 1) * 3, lCount = std::ptrdiff_t(x1 - x0 + 2) * 3;
-    std::vector<std::uint8_t> lo(static_cast<std::size_t>(lCount)), mid(lo.size()), hi(lo.size());
+    std::uint8_t lo[(kPieceColumns + 2) * 3], mid[(kPieceColumns + 2) * 3], hi[(kPieceColumns + 2) * 3];
     const std::ptrdiff_t lOut = std::ptrdiff_t(x1 - x0) * 3;
     for (std::int32_t r = r0; r < r1; ++r) {
         const std::uint8_t* a = cSrc.pBits + std::ptrdiff_t(r - 1) * cSrc.lStride + lFirst;
@@ -55,6 +58,12 @@ TINTOREL_ALWAYS_INLINE void rankRows(const PixelPlane& cSrc, const PixelPlane& c
                 break;
         }
     }
+}
+
+TINTOREL_ALWAYS_INLINE void rankRows(const PixelPlane& cSrc, const PixelPlane& cDst, Rank eRank, std::int32_t x0,
+                                     std::int32_t x1, std::int32_t r0, std::int32_t r1) {
+    for (std::int32_t x = x0; x < x1; x += kPieceColumns)
+        rankPiece(cSrc, cDst, eRank, x, std::min(x1, x + kPieceColumns), r0, r1);
 }
 
 // The plain loop: per pixel and channel, the nine values sorted.

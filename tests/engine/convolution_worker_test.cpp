@@ -186,6 +186,35 @@ TEST(Convolution, PairLoopEdgesMatchTheReference) {
     }
 }
 
+// The built-in filters, Unsharp and Emboss with their combining pass included, against the
+// plain sequence (filter into the buffer, then one pass over the picture): strips narrower
+// than the kernel, strips with an inside of their own, several bands, a picture with no inside.
+TEST(Convolution, BuiltInFiltersMatchThePlainSequence) {
+    const std::pair<std::int32_t, std::int32_t> sizes[] = {{2, 2}, {5, 4}, {9, 300}, {301, 203}};
+    for (std::int32_t eType : {1, 2, 3, 4, 5, 6, 7, 8})
+        for (auto [w, h] : sizes) {
+            const cDIBSection cSource = test::makeNoisePicture(w, h, std::uint32_t(eType * 7 + w));
+            cImageProcessDIB cEngine;
+            cEngine.SetFilterType(eType);
+            cDIBSection cExpected = test::copyOf(cSource), cWork = test::makeNoisePicture(w, h, 5);
+            detail::SetVectorTarget(detail::VectorTarget::Scalar);
+            cEngine.ProcessImage(cExpected, cWork);
+            for (auto [iThreads, lStrip] : {std::pair{1, 0}, {2, 1}, {7, 3}, {3, 40}, {2, 100}})
+                for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
+                    cDIBSection c = test::copyOf(cSource);
+                    cWork = test::makeNoisePicture(w, h, 6);
+                    detail::SetVectorTarget(eTarget);
+                    cEngine.SetThreadCount(iThreads);
+                    cEngine.SetStripWidth(lStrip);
+                    cEngine.ProcessImage(c, cWork);
+                    EXPECT_EQ(test::firstDifferences(c, cExpected), "")
+                        << "type " << eType << " on " << w << "x" << h << " strip " << lStrip << ", " << iThreads
+                        << " threads, " << detail::VectorTargetName(eTarget);
+                }
+            detail::SetVectorTarget(detail::BestVectorTarget());
+        }
+}
+
 TEST(Convolution, LargeKernelSumsClampInsteadOfWrapping) {
     // 9 x 9 of 2^26 over white: the exact sum is 81 x 255 x 2^26 (past 2^40); weight 1.
     cDIBSection c = test::makeUniformPicture(9, 9, 255, 255, 255), cWork;

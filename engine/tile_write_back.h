@@ -1,0 +1,64 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/add_row.h"
+#include "engine/convolution_worker.h"
+
+namespace tintorel::detail {
+
+// A neighbourhood filter of radius n computes each tile of the picture (see RunColumnStrips)
+// from the picture into the work buffer, and the result must then reach the picture as well:
+// copied, or combined with the picture's own pixels by a weighted addition (Emboss adds 127 to
+// the kernel's result, Unsharp takes twice the picture less the blur). Done as a pass of its
+// own, that is one more read and write of the whole picture. Instead each tile brings back the
+// rows it has finished while they are still in the cache: a pixel of the picture may change as
+// soon as no tile still has to read it, which holds for every pixel of a tile that lies at
+// least n rows and n columns inside it, once the rows n beyond it are computed. What is left,
+// a frame n pixels wide around every tile (and, for an addition, the picture's own edge band),
+// is brought back after all the tiles. Every pixel is written exactly once, so an addition,
+// which reads the pixel it replaces, gives what one pass after the filter gives.
+struct WriteBack {
+    PixelPlane cBuffer, cImage;
+    std::int32_t lHalf = 1;           // the filter's radius
+    std::int32_t lStripWidth = 0;     // the tiling: StripWidthOf(lStripWidth) from column lHalf
+    bool bAdd = false;                // false: copy the buffer's pixels into the picture
+    std::int32_t lFrom = 0, lTo = 0, lConstant = 0;   // the addition: picture = lTo x picture + lFrom x buffer + lConstant
+    AddRowFunction add = nullptr;
+
+    // Brings back the pixels [x0, x1) of memory row r.
+    void Row(std::int32_t r, std::int32_t x0, std::int32_t x1) const;
+    // After every tile: the frames, and for an addition the picture's edge band.
+    void Frames(int iThreads) const;
+};
+
+// The Copy and the two additions of the built-in filters. The planes must have at least one
+// interior pixel (width and height above 2 x lHalf).
+WriteBack CopyBack(const PixelPlane& cBuffer, const PixelPlane& cImage, std::int32_t lHalf, std::int32_t lStripWidth);
+WriteBack AddBack(const PixelPlane& cBuffer, const PixelPlane& cImage, std::int32_t lHalf, std::int32_t lStripWidth,
+                  std::int32_t lFrom, std::int32_t lTo, std::int32_t lConstant);
+
+// Rows of a tile computed between two write-backs: enough to keep the tile's fresh rows in the
+// cache, few enough for the cache to hold them.
+inline constexpr std::int32_t kWriteBackRows = 16;
+
+// Runs computeRows(a, b) over the tile's rows [r0, r1) a few rows at a time, and after each
+// step brings back the rows of the tile's own inside that no later step reads.
+template <class ComputeRows>
+void ComputeTileAndWriteBack(const WriteBack& w, std::int32_t x0, std::int32_t x1, std::int32_t r0, std::int32_t r1,
+                             const ComputeRows& computeRows) {
+    const std::int32_t n = w.lHalf;
+    // The rows the filter computes, and the inside of the tile that only it reads.
+    const std::int32_t lFirst = std::max(r0, n), lEnd = std::min(r1, w.cImage.lHeight - n);
+    const std::int32_t lOwnFirst = lFirst + n, lOwnEnd = lEnd - n;
+    for (std::int32_t a = lFirst; a < lEnd; a += kWriteBackRows) {
+        const std::int32_t b = std::min(a + kWriteBackRows, lEnd);
+        computeRows(a, b);
+        if (x1 - x0 <= 2 * n) continue;
+        // Rows up to b - n - 1 are read by no row at or after b.
+        for (std::int32_t r = std::max(a - n, lOwnFirst); r < std::min(b - n, lOwnEnd); ++r) w.Row(r, x0 + n, x1 - n);
+    }
+}
+
+}  // namespace tintorel::detail
