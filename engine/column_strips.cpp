@@ -13,10 +13,12 @@
 namespace tintorel::detail {
 namespace {
 
-// Strips wide enough that each row of a strip is a long run of memory (short runs cost a
-// loop's start-up on every row and a fresh cache miss on every row); pictures are split into
-// row bands as well, so that even a few strips give every thread work.
-constexpr std::int32_t kDefaultStripWidth = 512;
+// Strips as wide as most pictures: a strip's rows then follow each other in memory, one
+// unbroken run that the processor's prefetchers stream, where a strip of 512 columns (a fresh
+// run of 1.5 KB on every row) makes a 3 x 3 filter half as fast again. Wider pictures get
+// several strips, each row of which is still a long run. Pictures are split into row bands
+// as well, so that a single strip gives every thread work.
+constexpr std::int32_t kDefaultStripWidth = 8192;
 
 struct Geometry {
     std::int32_t lFirst, lEnd, lWidth, lRows, lBandRows, lStrips, lBands;

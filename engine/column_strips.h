@@ -7,7 +7,7 @@ namespace tintorel::detail {
 
 // The tiling RunColumnStrips uses: strips of StripWidthOf(lStripWidth) columns from lFirst on,
 // each split into bands of kBandRows rows from row 0 on.
-inline constexpr std::int32_t kBandRows = 128;
+inline constexpr std::int32_t kBandRows = 64;
 std::int32_t StripWidthOf(std::int32_t lStripWidth);
 
 // A piece of an operation's work: the columns [x0, x1) of the memory rows [r0, r1).

@@ -39,9 +39,9 @@ WriteBack CopyBack(const PixelPlane& cBuffer, const PixelPlane& cImage, std::int
 WriteBack AddBack(const PixelPlane& cBuffer, const PixelPlane& cImage, std::int32_t lHalf, std::int32_t lStripWidth,
                   std::int32_t lFrom, std::int32_t lTo, std::int32_t lConstant);
 
-// Rows of a tile computed between two write-backs: enough to keep the tile's fresh rows in the
-// cache, few enough for the cache to hold them.
-inline constexpr std::int32_t kWriteBackRows = 16;
+// Rows of a tile computed between two write-backs: few, so that the rows brought back are
+// still in the cache when a strip's rows are long.
+inline constexpr std::int32_t kWriteBackRows = 4;
 
 // Runs computeRows(a, b) over the tile's rows [r0, r1) a few rows at a time, and after each
 // step brings back the rows of the tile's own inside that no later step reads.
