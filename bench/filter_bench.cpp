@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/cImageProcessDIB.h"
-#include "engine/vector_target.h"
+#include "host/core/vector_target.h"
 #include "support/pictures.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/convolution_worker.h"
 #include "engine/rank_worker.h"
 #include "engine/tile_write_back.h"
-#include "engine/vector_target.h"
+#include "host/core/vector_target.h"
 #include "host/core/thread_pool.h"
 #include "host/core/Error.h"
 #include "host/core/clock.h"

@@ -9,7 +9,7 @@
 #include "engine/cImageProcessDIB.h"
 #include "engine/add_row.h"
 #include "host/core/thread_pool.h"
-#include "engine/vector_target.h"
+#include "host/core/vector_target.h"
 
 namespace tintorel {
 namespace {

@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/vector_target.h"
+#include "host/core/vector_target.h"
 
 namespace tintorel::detail {
 namespace {

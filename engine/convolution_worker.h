@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/vector_target.h"
+#include "host/core/vector_target.h"
 
 namespace tintorel::detail {
 

@@ -1,7 +1,7 @@
 // Black and white by error diffusion, column by column.
 #include "engine/cImageProcessDIB.h"
 #include "engine/colour_math.h"
-#include "engine/vector_target.h"
+#include "host/core/vector_target.h"
 #include "host/core/clock.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "engine/vector_target.h"
+#include "host/core/vector_target.h"
 
 // The helpers below pass vectors by value but are always inlined, so no call ever uses the
 // vector calling convention that this warning is about. (A helper that is not inlined, such

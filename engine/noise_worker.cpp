@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "engine/tone_worker.h"
-#include "engine/vector_target.h"
+#include "host/core/vector_target.h"
 #include "host/core/random.h"
 
 // The vector helpers below are always inlined: no call uses the vector calling convention.

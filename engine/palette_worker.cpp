@@ -7,7 +7,7 @@
 
 #include "engine/cPalette.h"
 #include "engine/colour_math.h"
-#include "engine/vector_target.h"
+#include "host/core/vector_target.h"
 #include "host/core/Error.h"
 #include "host/core/clock.h"
 

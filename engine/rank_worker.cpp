@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/vector_target.h"
+#include "host/core/vector_target.h"
 
 namespace tintorel::detail {
 namespace {

@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "engine/cImageProcessDIB.h"
-#include "engine/vector_target.h"
+#include "host/core/vector_target.h"
 #include "support/pictures.h"
 
 namespace tintorel {

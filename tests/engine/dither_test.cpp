@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/cImageProcessDIB.h"
-#include "engine/vector_target.h"
+#include "host/core/vector_target.h"
 #include "host/core/Error.h"
 #include "support/pictures.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/cImageProcessDIB.h"
-#include "engine/vector_target.h"
+#include "host/core/vector_target.h"
 #include "host/core/random.h"
 #include "support/pictures.h"
 

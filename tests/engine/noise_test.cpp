@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/cImageProcessDIB.h"
-#include "engine/vector_target.h"
+#include "host/core/vector_target.h"
 #include "host/core/Error.h"
 #include "host/core/random.h"
 #include "support/pictures.h"

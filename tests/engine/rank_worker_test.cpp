@@ -4,7 +4,7 @@
 #include <random>
 
 #include "engine/cImageProcessDIB.h"
-#include "engine/vector_target.h"
+#include "host/core/vector_target.h"
 #include "support/pictures.h"
 #include "support/reference.h"
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "engine/cImageProcessDIB.h"
-#include "engine/vector_target.h"
+#include "host/core/vector_target.h"
 #include "support/pictures.h"
 
 namespace tintorel {

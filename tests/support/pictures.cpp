@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/vector_target.h"
+#include "host/core/vector_target.h"
 #include "host/core/random.h"
 
 namespace tintorel::test {

@@ -1,4 +1,4 @@
-#include "engine/vector_target.h"
+#include "host/core/vector_target.h"
 
 #include <atomic>
 
