@@ -216,14 +216,19 @@ TINTOREL_ALWAYS_INLINE void convolveRows(const Job& j) {
     const std::ptrdiff_t lBytes = std::ptrdiff_t(j.x1 - j.x0) * 3;
     alignas(64) Acc sums[kSumChunk];
     const std::int32_t lLastRow = j.cSrc.lHeight - 1;
+    const bool bPrefetch = 3 * std::ptrdiff_t(j.x1 - j.x0 + 2 * j.lHalf) + 64 < j.cSrc.lStride;
     for (std::int32_t r = j.r0; r < j.r1; ++r) {
         const std::uint8_t* p = j.cSrc.pBits + std::ptrdiff_t(r) * j.cSrc.lStride + std::ptrdiff_t(j.x0) * 3;
         std::uint8_t* d = j.cDst.pBits + std::ptrdiff_t(r) * j.cDst.lStride + std::ptrdiff_t(j.x0) * 3;
-        // A strip's rows lie a whole picture row apart, too far for the processor to foresee:
-        // ask for a row a few ahead of the one the kernel reaches next.
-        const std::int32_t lAhead = std::min(r + j.lHalf + kPrefetchRows, lLastRow);
-        const std::uint8_t* pAhead = j.cSrc.pBits + std::ptrdiff_t(lAhead) * j.cSrc.lStride + std::ptrdiff_t(j.x0 - j.lHalf) * 3;
-        for (std::ptrdiff_t i = 0; i < lBytes + 6 * j.lHalf; i += 64) __builtin_prefetch(pAhead + i);
+        // A narrow strip's rows lie a whole picture row apart, too far for the processor to
+        // foresee: ask for a row a few ahead of the one the kernel reaches next. (A strip as
+        // wide as the picture is one run of memory that the processor streams by itself.)
+        if (bPrefetch) {
+            const std::int32_t lAhead = std::min(r + j.lHalf + kPrefetchRows, lLastRow);
+            const std::uint8_t* pAhead =
+                j.cSrc.pBits + std::ptrdiff_t(lAhead) * j.cSrc.lStride + std::ptrdiff_t(j.x0 - j.lHalf) * 3;
+            for (std::ptrdiff_t i = 0; i < lBytes + 6 * j.lHalf; i += 64) __builtin_prefetch(pAhead + i);
+        }
         if constexpr (std::is_same_v<Acc, std::int16_t>) {
             if (j.pPairs != nullptr) {
                 convolveRowPairsAVX2(j, p, d, lBytes);

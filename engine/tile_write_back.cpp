@@ -1,12 +1,66 @@
 #include "engine/tile_write_back.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/column_strips.h"
 #include "host/core/thread_pool.h"
+#include "host/core/vector_target.h"
 
 namespace tintorel::detail {
+namespace {
+
+// The two additions of the built-in filters, in byte lanes (no widening): "the buffer plus a
+// constant c", min(f, 255 - c) + c, and "twice the picture less the buffer", t + min(t - f,
+// 255 - t) where t >= f and t - min(f - t, t) where t < f; both clamp to 0..255 exactly as
+// the 16-bit sum does.
+using V32b = std::uint8_t __attribute__((vector_size(32)));
+
+template <bool bTwiceLess>
+TINTOREL_ALWAYS_INLINE void combineRow(const AddRowJob& j) {
+    const auto c = static_cast<std::uint8_t>(j.lConstant);
+    const V32b limit = V32b{} + static_cast<std::uint8_t>(255 - c);
+    std::int32_t i = 0;
+    for (; i + 32 <= j.lBytes; i += 32) {
+        V32b f, t, out;
+        std::memcpy(&f, j.f + i, 32);
+        std::memcpy(&t, j.t + i, 32);
+        if constexpr (bTwiceLess) {
+            const V32b up = t - f, down = f - t, room = 255 - t;
+            const V32b raised = t + (up < room ? up : room), lowered = t - (down < t ? down : t);
+            out = t >= f ? raised : lowered;
+        } else {
+            out = (f < limit ? f : limit) + c;
+        }
+        std::memcpy(j.t + i, &out, 32);
+    }
+    for (; i < j.lBytes; ++i) {
+        const std::int32_t v = bTwiceLess ? 2 * j.t[i] - j.f[i] : j.f[i] + c;
+        j.t[i] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+    }
+}
+
+template <bool b>
+void combineBaseline(const AddRowJob& j) { combineRow<b>(j); }
+template <bool b>
+TINTOREL_TARGET_SSE4 void combineSSE4(const AddRowJob& j) { combineRow<b>(j); }
+template <bool b>
+TINTOREL_TARGET_AVX2 void combineAVX2(const AddRowJob& j) { combineRow<b>(j); }
+template <bool b>
+TINTOREL_TARGET_AVX512 void combineAVX512(const AddRowJob& j) { combineRow<b>(j); }
+
+template <bool b>
+AddRowFunction combineFor(VectorTarget e) {
+    switch (e) {
+        case VectorTarget::SSE4: return combineSSE4<b>;
+        case VectorTarget::AVX2: return combineAVX2<b>;
+        case VectorTarget::AVX512: return combineAVX512<b>;
+        default: return combineBaseline<b>;
+    }
+}
+
+}  // namespace
 
 void WriteBack::Row(std::int32_t r, std::int32_t x0, std::int32_t x1) const {
     if (x0 >= x1) return;
@@ -78,7 +132,12 @@ WriteBack AddBack(const PixelPlane& cBuffer, const PixelPlane& cImage, std::int3
     w.lFrom = lFrom;
     w.lTo = lTo;
     w.lConstant = lConstant;
-    w.add = ActiveAddRow();
+    if (lFrom == 1 && lTo == 0 && lConstant >= 0 && lConstant <= 255)
+        w.add = combineFor<false>(ActiveVectorTarget());
+    else if (lFrom == -1 && lTo == 2 && lConstant == 0)
+        w.add = combineFor<true>(ActiveVectorTarget());
+    else
+        w.add = ActiveAddRow();
     return w;
 }
 
