@@ -112,6 +112,34 @@ TINTOREL_TARGET_AVX2 TINTOREL_ALWAYS_INLINE __m256i pairQuotients16(__m256i sum,
     return bDivide ? _mm256_srl_epi16(_mm256_mulhi_epu16(sum, magic), shift) : sum;
 }
 
+// The same loop for a kernel of at most five pairs (every 3 x 3 kernel), with the pairs'
+// addresses and weights held in registers for the whole row.
+template <int kPairs, bool bDivide>
+TINTOREL_TARGET_AVX2 TINTOREL_ALWAYS_INLINE void pairRunFixed(const TapPair* pairs, const std::uint8_t* p,
+                                                              std::uint8_t* d, std::ptrdiff_t& i, std::ptrdiff_t lBytes,
+                                                              __m256i limit, __m256i magic, __m128i shift) {
+    const std::uint8_t* pA[kPairs];
+    const std::uint8_t* pB[kPairs];
+    __m256i weights[kPairs];
+    for (int k = 0; k < kPairs; ++k) {
+        pA[k] = p + pairs[k].lOffsetA;
+        pB[k] = p + pairs[k].lOffsetB;
+        weights[k] = _mm256_set1_epi16(pairs[k].iWeights);
+    }
+    for (; i + 32 <= lBytes; i += 32) {
+        __m256i low = _mm256_setzero_si256(), high = _mm256_setzero_si256();
+        for (int k = 0; k < kPairs; ++k) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pA[k] + i));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pB[k] + i));
+            low = _mm256_add_epi16(low, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), weights[k]));
+            high = _mm256_add_epi16(high, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), weights[k]));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
+                            _mm256_packus_epi16(pairQuotients16(low, limit, magic, shift, bDivide),
+                                                pairQuotients16(high, limit, magic, shift, bDivide)));
+    }
+}
+
 TINTOREL_TARGET_AVX2 void convolveRowPairsAVX2(const Job& j, const std::uint8_t* p, std::uint8_t* d,
                                                std::ptrdiff_t lBytes) {
     const std::vector<TapPair>& pairs = *j.pPairs;
@@ -124,6 +152,19 @@ TINTOREL_TARGET_AVX2 void convolveRowPairsAVX2(const Job& j, const std::uint8_t*
         _mm256_set1_epi16(static_cast<std::int16_t>(bDivide ? ((1u << iK) + uDivisor - 1) / uDivisor : 1u));
     const __m128i shift = _mm_cvtsi32_si128(iK - 16);
     std::ptrdiff_t i = 0;
+    switch (bDivide ? pairs.size() : pairs.size() + 8) {
+        case 1: pairRunFixed<1, true>(pairs.data(), p, d, i, lBytes, limit, magic, shift); break;
+        case 2: pairRunFixed<2, true>(pairs.data(), p, d, i, lBytes, limit, magic, shift); break;
+        case 3: pairRunFixed<3, true>(pairs.data(), p, d, i, lBytes, limit, magic, shift); break;
+        case 4: pairRunFixed<4, true>(pairs.data(), p, d, i, lBytes, limit, magic, shift); break;
+        case 5: pairRunFixed<5, true>(pairs.data(), p, d, i, lBytes, limit, magic, shift); break;
+        case 9: pairRunFixed<1, false>(pairs.data(), p, d, i, lBytes, limit, magic, shift); break;
+        case 10: pairRunFixed<2, false>(pairs.data(), p, d, i, lBytes, limit, magic, shift); break;
+        case 11: pairRunFixed<3, false>(pairs.data(), p, d, i, lBytes, limit, magic, shift); break;
+        case 12: pairRunFixed<4, false>(pairs.data(), p, d, i, lBytes, limit, magic, shift); break;
+        case 13: pairRunFixed<5, false>(pairs.data(), p, d, i, lBytes, limit, magic, shift); break;
+        default: break;
+    }
     for (; i + 32 <= lBytes; i += 32) {
         __m256i low = zero, high = zero;
         for (const TapPair& t : pairs) {
