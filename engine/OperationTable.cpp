@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/cPalette.h"
+#include "engine/negative_worker.h"
 #include "host/core/Error.h"
 
 namespace tintorel {
@@ -29,10 +30,7 @@ void runCustomFilter(const OperationInfo& op, OpTarget t, const OpArgs& a) {
     runFilter(op, t, a);
 }
 
-void runNegative(const OperationInfo&, OpTarget t, const OpArgs&) {
-    t.engine.AddImages(t.picture, t.work, -1, -255, -255, -255, 0, 0, 0, 0);
-    t.work.PaintPicture(t.picture.hdc(), 0, 0, -1, -1, 0, 0, host::SRCCOPY);
-}
+void runNegative(const OperationInfo&, OpTarget t, const OpArgs&) { NegativeImage(t.engine, t.picture, t.work); }
 
 void runFade(const OperationInfo&, OpTarget t, const OpArgs&) { t.engine.Fade(t.picture, 240); }
 void runLighten(const OperationInfo&, OpTarget t, const OpArgs&) { t.engine.Lighten(t.picture, 20); }

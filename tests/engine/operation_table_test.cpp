@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/core/Error.h"
+#include "host/core/vector_target.h"
 #include "support/pictures.h"
 
 namespace tintorel {
@@ -50,6 +52,38 @@ TEST(OperationTable, SameSizeCombinationsGiveTheEngineResult) {
         EXPECT_EQ(test::firstDifferences(cPicture, cExpected), "") << sWord;
         EXPECT_EQ(test::firstDifferences(cWork, cSecond), "") << sWord << ": the work buffer holds the second source";
     }
+}
+
+// The negative writes 255 - picture into the work buffer and copies it back, in one pass on
+// the vector targets: both buffers, pixel bytes only (row padding kept), every target and
+// thread count; buffers of unequal size are refused untouched.
+TEST(OperationTable, NegativeWritesBothBuffersAsThePlainSequenceDoes) {
+    const OperationInfo* op = findOperation("negative");
+    ASSERT_NE(op, nullptr);
+    for (auto [w, h] : {std::pair{1, 1}, {5, 3}, {33, 70}}) {
+        const cDIBSection cSource = test::makeNoisePicture(w, h, 4);
+        cDIBSection cPicture0 = test::copyOf(cSource), cWork0 = test::makeNoisePicture(w, h, 5);
+        cImageProcessDIB cEngine;
+        detail::SetVectorTarget(detail::VectorTarget::Scalar);
+        op->run(*op, {cEngine, cPicture0, cWork0}, {});
+        EXPECT_EQ(test::at(cPicture0, 0, 0, 0), 255 - test::at(cSource, 0, 0, 0));
+        for (detail::VectorTarget eTarget : detail::AvailableVectorTargets())
+            for (int iThreads : {1, 7}) {
+                cDIBSection cPicture = test::copyOf(cSource), cWork = test::makeNoisePicture(w, h, 5);
+                detail::SetVectorTarget(eTarget);
+                cEngine.SetThreadCount(iThreads);
+                op->run(*op, {cEngine, cPicture, cWork}, {});
+                EXPECT_EQ(test::firstDifferences(cPicture, cPicture0), "") << w << "x" << h << " " << detail::VectorTargetName(eTarget);
+                EXPECT_EQ(test::firstDifferences(cWork, cWork0), "") << w << "x" << h << " " << detail::VectorTargetName(eTarget);
+            }
+        detail::SetVectorTarget(detail::BestVectorTarget());
+    }
+    cDIBSection cPicture = test::makeNoisePicture(4, 4, 1), cWork = test::makeNoisePicture(4, 5, 2);
+    const auto before = test::bytesOf(cPicture), workBefore = test::bytesOf(cWork);
+    cImageProcessDIB cEngine;
+    EXPECT_THROW(op->run(*op, {cEngine, cPicture, cWork}, {}), Error);
+    EXPECT_EQ(test::bytesOf(cPicture), before);
+    EXPECT_EQ(test::bytesOf(cWork), workBefore);
 }
 
 }  // namespace
