@@ -74,6 +74,13 @@ cv::Mat kernelOf(int iType) {
     return k;
 }
 
+// Unsharp in one kernel: twice the pixel less the 3 x 3 mean.
+cv::Mat unsharpKernel() {
+    cv::Mat k(3, 3, CV_32F, cv::Scalar(-1.0f / 9.0f));
+    k.at<float>(1, 1) += 2.0f;
+    return k;
+}
+
 KernelParams onesKernel(std::int32_t lSize) {
     KernelParams k;
     k.lSize = lSize;
@@ -132,6 +139,7 @@ int main() {
         {"Soften", "soften", none, "cv::filter2D(src, dst, -1, soften/12)", filter2D(kernelOf(3))},
         {"Sharpen", "sharpen", none, "cv::filter2D(src, dst, -1, sharpen/7)", filter2D(kernelOf(5))},
         {"Emboss", "emboss", none, "cv::filter2D(src, dst, -1, emboss)", filter2D(kernelOf(8))},
+        {"Unsharp", "unsharp", none, "cv::filter2D(src, dst, -1, 2 x identity - ones(3,3)/9)", filter2D(unsharpKernel())},
         {"Custom 5 x 5", "kernel", k5, "cv::filter2D(src, dst, -1, ones(5,5)/25)", filter2D(customKernel(5))},
         {"Custom 7 x 7", "kernel", k7, "cv::filter2D(src, dst, -1, ones(7,7)/49)", filter2D(customKernel(7))},
         {"Custom 9 x 9", "kernel", k9, "cv::filter2D(src, dst, -1, ones(9,9)/81)", filter2D(customKernel(9))},

@@ -1,6 +1,7 @@
 // Black and white by error diffusion, column by column.
 #include "engine/cImageProcessDIB.h"
 #include "engine/colour_math.h"
+#include "engine/strip_wavefront.h"
 #include "host/core/vector_target.h"
 #include "host/core/clock.h"
 
@@ -54,41 +55,62 @@ void diffuseByColumns(const detail::PixelPlane& cSrc, const detail::PixelPlane& 
 // and clamped in turn; the 3/16 share of (x + 1, r - 1) arrives only after (x, r) has been
 // read, so it never changes a result. All three senders come earlier in a row-by-row scan
 // too, so each pixel can take its shares, in that order, as it is read, from the errors of
-// the row below and of its left neighbour. Strips of columns go left to right, each row by
-// row, so that a strip's columns are finished, and reported, before the next strip starts;
-// only the errors cross strips, in a column of them.
+// the row below and of its left neighbour. Strips of columns are scanned row by row; only
+// the errors of a strip's last column cross into the next strip, so the strips run as a
+// wavefront, each a few rows behind the one to its left.
 template <class Progress>
 void diffuseByStrips(const detail::PixelPlane& cSrc, const detail::PixelPlane& cDst, std::int32_t lStripWidth,
-                     Progress&& progress) {
+                     int iThreads, Progress&& progress) {
     const std::int32_t lWidth = cSrc.lWidth, lHeight = cSrc.lHeight;
-    const std::int32_t lStrip = lStripWidth > 0 ? lStripWidth : 512;
-    std::vector<std::int32_t> leftErrors(static_cast<std::size_t>(lHeight), 0);   // column x0 - 1
-    std::vector<std::int32_t> below(static_cast<std::size_t>(lStrip) + 1), current(below.size());
+    const std::int32_t lStrips = detail::WavefrontStrips(lWidth, lStripWidth);
+    const std::int32_t lStrip = detail::WavefrontStripWidth(lStripWidth);
+    // Per strip: the errors of its last column for every row (read by the next strip), and
+    // the errors of the row below and of the current row, index i for column x0 - 1 + i.
+    std::vector<std::int32_t> edges(static_cast<std::size_t>(lStrips) * static_cast<std::size_t>(lHeight), 0);
+    std::vector<std::int32_t> rows(static_cast<std::size_t>(lStrips) * 2 * (static_cast<std::size_t>(lStrip) + 1), 0);
     auto add = [](std::int32_t v, std::int32_t lShare, std::int32_t lError) {
-        return std::clamp(v + lShare * lError / 16, 0, 255);
+        return std::min(std::max(v + lShare * lError / 16, 0), 255);
     };
-    for (std::int32_t x0 = 0; x0 < lWidth; x0 += lStrip) {
-        const std::int32_t x1 = std::min(x0 + lStrip, lWidth);
-        // Index i holds column x0 - 1 + i.
-        std::fill(below.begin(), below.end(), 0);
-        for (std::int32_t r = 0; r < lHeight; ++r) {
-            current[0] = leftErrors[static_cast<std::size_t>(r)];
-            const std::uint8_t* pIn = detail::pixelAt(cSrc, x0, r);
-            std::uint8_t* pOut = detail::pixelAt(cDst, x0, r);
-            for (std::int32_t x = x0; x < x1; ++x, pIn += 3, pOut += 3) {
-                const std::size_t i = static_cast<std::size_t>(x - x0) + 1;
-                std::int32_t v = *pIn;
-                const bool bInner = 0 < x && x < lWidth - 1;
-                if (r > 0 && bInner) v = add(v, 1, below[i - 1]);
-                if (x > 0 && x < lWidth - 1) v = add(v, 7, current[i - 1]);
-                if (r > 0 && bInner) v = add(v, 5, below[i]);
-                current[i] = threshold(v, pOut);
+    detail::RunStripWavefront(
+        lWidth, lStripWidth, lHeight, iThreads,
+        [&](std::int32_t s, std::int32_t x0, std::int32_t x1, std::int32_t r0, std::int32_t r1) {
+            const std::size_t uRow = static_cast<std::size_t>(lStrip) + 1;
+            std::int32_t* pRows = rows.data() + static_cast<std::size_t>(s) * 2 * uRow;   // rows by parity
+            const std::int32_t* pLeft = s > 0 ? edges.data() + static_cast<std::size_t>(s - 1) * lHeight : nullptr;
+            std::int32_t* pEdge = edges.data() + static_cast<std::size_t>(s) * lHeight;
+            for (std::int32_t r = r0; r < r1; ++r) {
+                std::int32_t* current = pRows + (r % 2) * uRow;
+                const std::int32_t* below = pRows + ((r + 1) % 2) * uRow;
+                current[0] = pLeft != nullptr ? pLeft[r] : 0;
+                const std::uint8_t* pIn = detail::pixelAt(cSrc, x0, r);
+                std::uint8_t* pOut = detail::pixelAt(cDst, x0, r);
+                // Columns 1 to W - 2 take shares; the first and last only send. Inside, the
+                // threshold is written without branches: on noise its outcome is a coin toss.
+                const std::int32_t xInner0 = std::max(x0, 1), xInner1 = std::min(x1, lWidth - 1);
+                auto edge = [&](std::int32_t x) {
+                    const std::size_t i = static_cast<std::size_t>(x - x0) + 1;
+                    current[i] = threshold(*detail::pixelAt(cSrc, x, r), detail::pixelAt(cDst, x, r));
+                };
+                for (std::int32_t x = x0; x < xInner0; ++x) edge(x);
+                pIn += 3 * std::ptrdiff_t(xInner0 - x0);
+                pOut += 3 * std::ptrdiff_t(xInner0 - x0);
+                const bool bBelow = r > 0;
+                for (std::int32_t x = xInner0; x < xInner1; ++x, pIn += 3, pOut += 3) {
+                    const std::size_t i = static_cast<std::size_t>(x - x0) + 1;
+                    std::int32_t v = *pIn;
+                    if (bBelow) v = add(v, 1, below[i - 1]);
+                    v = add(v, 7, current[i - 1]);
+                    if (bBelow) v = add(v, 5, below[i]);
+                    const bool bWhite = v > 128;
+                    const auto uOut = static_cast<std::uint8_t>(bWhite ? 255 : 0);
+                    pOut[0] = pOut[1] = pOut[2] = uOut;
+                    current[i] = bWhite ? 127 - v : (v > 16 ? v : 0);
+                }
+                for (std::int32_t x = std::max(xInner1, x0); x < x1; ++x) edge(x);
+                pEdge[r] = current[static_cast<std::size_t>(x1 - x0)];
             }
-            leftErrors[static_cast<std::size_t>(r)] = current[static_cast<std::size_t>(x1 - x0)];
-            std::swap(below, current);
-        }
-        for (std::int32_t x = x0; x < x1; ++x) progress(x);
-    }
+        },
+        progress);
 }
 
 }  // namespace
@@ -106,7 +128,7 @@ void cImageProcessDIB::BlackAndWhite(cDIBSection& cFrom, cDIBSection& cTo) {
     if (detail::ActiveVectorTarget() == detail::VectorTarget::Scalar)
         diffuseByColumns(cSrc, cDst, progress);
     else
-        diffuseByStrips(cSrc, cDst, m_lStripWidth, progress);
+        diffuseByStrips(cSrc, cDst, m_lStripWidth, m_iThreads, progress);
     CopyBuffer(cTo, cFrom, m_iThreads);
     RaiseComplete(host::ElapsedMs(lStart));
 }

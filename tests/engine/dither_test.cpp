@@ -162,10 +162,11 @@ TEST(BlackAndWhite, StripScanMatchesTheColumnScan) {
             cExpectedWork.Create(w, h);
             cEngine.BlackAndWhite(cExpected, cExpectedWork);
             detail::SetVectorTarget(detail::BestVectorTarget());
-            for (std::int32_t lStrip : {0, 1, 2, 5}) {
+            for (auto [lStrip, iThreads] : {std::pair{0, 0}, {1, 0}, {2, 2}, {5, 7}, {40, 3}, {40, 1}}) {
                 test::EventRecorder cEvents;
                 cEngine.SetListener(&cEvents);
                 cEngine.SetStripWidth(lStrip);
+                cEngine.SetThreadCount(iThreads);
                 cDIBSection c = test::copyOf(cStart), cWork;
                 cWork.Create(w, h);
                 cEngine.BlackAndWhite(c, cWork);
