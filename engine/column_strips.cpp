@@ -86,9 +86,11 @@ void RunColumnStrips(std::int32_t lFirst, std::int32_t lEnd, std::int32_t lStrip
     g.lStrips = static_cast<std::int32_t>((std::int64_t{lEnd} - lFirst + g.lWidth - 1) / g.lWidth);
     g.lBands = std::max<std::int32_t>(1, static_cast<std::int32_t>((std::int64_t{g.lRows} + kBandRows - 1) / kBandRows));
     const std::int64_t lPieces = std::int64_t{g.lStrips} * g.lBands;
-    ThreadPool& pool = ThreadPool::Shared();
-    const unsigned uWanted = iThreads <= 0 ? pool.Size() : static_cast<unsigned>(iThreads);
-    const unsigned uWorkers = static_cast<unsigned>(std::min<std::int64_t>({std::int64_t{uWanted}, lPieces, pool.Size()}));
+    // One thread asked for: the pool is not even started.
+    ThreadPool* pPool = iThreads == 1 ? nullptr : &ThreadPool::Shared();
+    const unsigned uWanted = iThreads <= 0 ? pPool->Size() : static_cast<unsigned>(iThreads);
+    const unsigned uWorkers =
+        pPool == nullptr ? 1 : static_cast<unsigned>(std::min<std::int64_t>({std::int64_t{uWanted}, lPieces, pPool->Size()}));
 
     if (uWanted <= 1 || uWorkers <= 1) {
         // The plain loop on the calling thread: the reference every thread count reproduces.
@@ -104,7 +106,7 @@ void RunColumnStrips(std::int32_t lFirst, std::int32_t lEnd, std::int32_t lStrip
     run->pWork = &computeTile;
     run->bandsDone.assign(static_cast<std::size_t>(g.lStrips), 0);
     run->iActiveWorkers = static_cast<int>(uWorkers);
-    for (unsigned i = 0; i < uWorkers; ++i) pool.Submit([run] { run->Work(); });
+    for (unsigned i = 0; i < uWorkers; ++i) pPool->Submit([run] { run->Work(); });
 
     // Waits until every worker has left the run, so nothing refers to the caller's frame.
     auto joinWorkers = [&] {

@@ -65,9 +65,11 @@ void RunStripWavefront(std::int32_t lWidth, std::int32_t lStripWidth, std::int32
                        const StripRows& computeRows, const std::function<void(std::int32_t)>& onColumnDone) {
     const std::int32_t lStrip = WavefrontStripWidth(lStripWidth), lStrips = WavefrontStrips(lWidth, lStripWidth);
     if (lStrips == 0) return;
-    ThreadPool& pool = ThreadPool::Shared();
-    const unsigned uWanted = iThreads <= 0 ? pool.Size() : static_cast<unsigned>(iThreads);
-    const unsigned uWorkers = static_cast<unsigned>(std::min<std::int64_t>({std::int64_t{uWanted}, lStrips, pool.Size()}));
+    // One thread asked for: the pool is not even started.
+    ThreadPool* pPool = iThreads == 1 ? nullptr : &ThreadPool::Shared();
+    const unsigned uWanted = iThreads <= 0 ? pPool->Size() : static_cast<unsigned>(iThreads);
+    const unsigned uWorkers =
+        pPool == nullptr ? 1 : static_cast<unsigned>(std::min<std::int64_t>({std::int64_t{uWanted}, lStrips, pPool->Size()}));
     if (uWanted <= 1 || uWorkers <= 1 || lRows <= 0) {
         // The plain order on the calling thread: each strip from the bottom row up.
         for (std::int32_t i = 0; i < lStrips; ++i) {
@@ -86,7 +88,7 @@ void RunStripWavefront(std::int32_t lWidth, std::int32_t lStripWidth, std::int32
     run->rowsDone = std::make_unique<std::atomic<std::int32_t>[]>(static_cast<std::size_t>(lStrips));
     for (std::int32_t i = 0; i < lStrips; ++i) run->rowsDone[i].store(0);
     run->iActive = static_cast<int>(uWorkers);
-    for (unsigned u = 0; u < uWorkers; ++u) pool.Submit([run] { run->Work(); });
+    for (unsigned u = 0; u < uWorkers; ++u) pPool->Submit([run] { run->Work(); });
 
     auto joinWorkers = [&] {
         std::unique_lock lock(run->mutex);

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <variant>
 
+#include <sys/mman.h>
+
 namespace tintorel::host {
 namespace {
 
@@ -84,14 +86,27 @@ Table& table() {
     return *t;
 }
 
+// A large picture's memory is first touched page by page as it is read or filtered; with
+// 2 MB pages, where the system offers them on request, that costs 512 times fewer faults.
+// Only a hint: without them nothing changes.
+void adviseLargePages(void* p, std::size_t uBytes) {
+    constexpr std::uintptr_t kPage = 4096;
+    if (uBytes < (std::size_t{4} << 20)) return;
+    const auto uStart = (reinterpret_cast<std::uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+    const auto uEnd = (reinterpret_cast<std::uintptr_t>(p) + uBytes) & ~(kPage - 1);
+    if (uEnd > uStart) ::madvise(reinterpret_cast<void*>(uStart), uEnd - uStart, MADV_HUGEPAGE);
+}
+
 // A zero-filled 24-bit bitmap, or an empty one whose pBits is null when it cannot be made.
 Bitmap makeBitmap(std::int32_t lWidth, std::int32_t lHeight, bool bBottomUp) {
     Bitmap b;
     if (lWidth <= 0 || lHeight <= 0) return b;
     const std::int64_t lStride = Stride24(lWidth);
     if (lStride > kMaxBitmapBytes || lStride * lHeight > kMaxBitmapBytes) return b;
-    b.pBits.reset(static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(lStride * lHeight), 1)));
+    const auto uBytes = static_cast<std::size_t>(lStride * lHeight);
+    b.pBits.reset(static_cast<std::uint8_t*>(std::calloc(uBytes, 1)));
     if (!b.pBits) return b;
+    adviseLargePages(b.pBits.get(), uBytes);
     b.lWidth = lWidth;
     b.lHeight = lHeight;
     b.lStride = lStride;

@@ -84,6 +84,11 @@ void ParallelRanges(std::int64_t lCount, std::int64_t lChunk, int iThreads,
                     const std::function<void(std::int64_t, std::int64_t)>& work) {
     if (lCount <= 0) return;
     if (lChunk <= 0) lChunk = 1;
+    if (iThreads == 1) {
+        // One thread asked for: the pool is not even started.
+        for (std::int64_t i0 = 0; i0 < lCount; i0 += lChunk) work(i0, std::min(i0 + lChunk, lCount));
+        return;
+    }
     ThreadPool& pool = ThreadPool::Shared();
     const std::int64_t lChunks = (lCount + lChunk - 1) / lChunk;
     const std::int64_t lThreads = std::min<std::int64_t>(
