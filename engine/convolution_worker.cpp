@@ -152,17 +152,17 @@ TINTOREL_TARGET_AVX2 void convolveRowPairsAVX2(const Job& j, const std::uint8_t*
         _mm256_set1_epi16(static_cast<std::int16_t>(bDivide ? ((1u << iK) + uDivisor - 1) / uDivisor : 1u));
     const __m128i shift = _mm_cvtsi32_si128(iK - 16);
     std::ptrdiff_t i = 0;
-    switch (bDivide ? pairs.size() : pairs.size() + 8) {
+    switch (pairs.size() + (bDivide ? 0 : 100)) {
         case 1: pairRunFixed<1, true>(pairs.data(), p, d, i, lBytes, limit, magic, shift); break;
         case 2: pairRunFixed<2, true>(pairs.data(), p, d, i, lBytes, limit, magic, shift); break;
         case 3: pairRunFixed<3, true>(pairs.data(), p, d, i, lBytes, limit, magic, shift); break;
         case 4: pairRunFixed<4, true>(pairs.data(), p, d, i, lBytes, limit, magic, shift); break;
         case 5: pairRunFixed<5, true>(pairs.data(), p, d, i, lBytes, limit, magic, shift); break;
-        case 9: pairRunFixed<1, false>(pairs.data(), p, d, i, lBytes, limit, magic, shift); break;
-        case 10: pairRunFixed<2, false>(pairs.data(), p, d, i, lBytes, limit, magic, shift); break;
-        case 11: pairRunFixed<3, false>(pairs.data(), p, d, i, lBytes, limit, magic, shift); break;
-        case 12: pairRunFixed<4, false>(pairs.data(), p, d, i, lBytes, limit, magic, shift); break;
-        case 13: pairRunFixed<5, false>(pairs.data(), p, d, i, lBytes, limit, magic, shift); break;
+        case 101: pairRunFixed<1, false>(pairs.data(), p, d, i, lBytes, limit, magic, shift); break;
+        case 102: pairRunFixed<2, false>(pairs.data(), p, d, i, lBytes, limit, magic, shift); break;
+        case 103: pairRunFixed<3, false>(pairs.data(), p, d, i, lBytes, limit, magic, shift); break;
+        case 104: pairRunFixed<4, false>(pairs.data(), p, d, i, lBytes, limit, magic, shift); break;
+        case 105: pairRunFixed<5, false>(pairs.data(), p, d, i, lBytes, limit, magic, shift); break;
         default: break;
     }
     for (; i + 32 <= lBytes; i += 32) {
