@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "engine/cImageProcessDIB.h"
+#include "engine/OperationTable.h"
 #include "engine/cPalette.h"
+#include "host/core/vector_target.h"
 #include "host/core/random.h"
 #include "support/pictures.h"
 
@@ -31,11 +33,12 @@ void pixelsPerSecond(benchmark::State& state) {
 
 // Each operation on a fresh copy of the noise picture, so that none runs on a picture an
 // earlier iteration already made uniform (black, white, gray). The first argument is the
-// number of threads (0: all cores).
+// number of threads (0: all cores), the last 1 for the plain reference loop.
 template <class Run>
-void runOnCopy(benchmark::State& state, Run&& run) {
+void runOnCopy(benchmark::State& state, Run&& run, int iScalarArgument = 1) {
     cImageProcessDIB cEngine;
     cEngine.SetThreadCount(static_cast<int>(state.range(0)));
+    detail::SetVectorTarget(state.range(iScalarArgument) != 0 ? detail::VectorTarget::Scalar : detail::BestVectorTarget());
     picture();
     work();
     for (auto _ : state) {
@@ -44,38 +47,44 @@ void runOnCopy(benchmark::State& state, Run&& run) {
         state.ResumeTiming();
         run(cEngine, work());
     }
+    detail::SetVectorTarget(detail::BestVectorTarget());
     pixelsPerSecond(state);
+}
+
+// Threads 1 and all, the fast path; the reference on one thread.
+void threadsAndReference(benchmark::internal::Benchmark* b) {
+    b->Args({1, 0})->Args({0, 0})->Args({1, 1})->ArgNames({"threads", "scalar"})->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
 void BM_GrayScale(benchmark::State& state) {
     runOnCopy(state, [](cImageProcessDIB& e, cDIBSection& c) { e.GrayScale(c); });
 }
-BENCHMARK(BM_GrayScale)->Arg(1)->Arg(0)->ArgName("threads")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GrayScale)->Apply(threadsAndReference);
 
 void BM_Fade(benchmark::State& state) {
     runOnCopy(state, [](cImageProcessDIB& e, cDIBSection& c) { e.Fade(c, 240); });
 }
-BENCHMARK(BM_Fade)->Arg(1)->Arg(0)->ArgName("threads")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fade)->Apply(threadsAndReference);
 
 void BM_Lighten(benchmark::State& state) {
     runOnCopy(state, [](cImageProcessDIB& e, cDIBSection& c) { e.Lighten(c, 20); });
 }
-BENCHMARK(BM_Lighten)->Arg(1)->Arg(0)->ArgName("threads")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lighten)->Apply(threadsAndReference);
 
 void BM_Colourise(benchmark::State& state) {
     runOnCopy(state, [](cImageProcessDIB& e, cDIBSection& c) { e.Colourise(c, 2.0f, 0.5f); });
 }
-BENCHMARK(BM_Colourise)->Arg(1)->Arg(0)->ArgName("threads")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Colourise)->Apply(threadsAndReference);
 
 // Threads, then 0: uniform mode, 1: random mode.
 void BM_AddNoise(benchmark::State& state) {
     host::SeedRandom(1);
     const bool bRandom = state.range(1) != 0;
-    runOnCopy(state, [bRandom](cImageProcessDIB& e, cDIBSection& c) { e.AddNoise(c, 20, bRandom); });
+    runOnCopy(state, [bRandom](cImageProcessDIB& e, cDIBSection& c) { e.AddNoise(c, 20, bRandom); }, 2);
 }
 BENCHMARK(BM_AddNoise)
-    ->ArgsProduct({{1, 0}, {0, 1}})
-    ->ArgNames({"threads", "random"})
+    ->ArgsProduct({{1, 0}, {0, 1}, {0, 1}})
+    ->ArgNames({"threads", "random", "scalar"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -83,7 +92,7 @@ void BM_BlackAndWhite(benchmark::State& state) {
     static cDIBSection cTo = test::makeNoisePicture(kWidth, kHeight, 3);
     runOnCopy(state, [](cImageProcessDIB& e, cDIBSection& c) { e.BlackAndWhite(c, cTo); });
 }
-BENCHMARK(BM_BlackAndWhite)->Arg(1)->Arg(0)->ArgName("threads")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlackAndWhite)->Apply(threadsAndReference);
 
 // The 256 colours of the palette file that ships beside the programs.
 void BM_ApplyPalette(benchmark::State& state) {
@@ -92,16 +101,41 @@ void BM_ApplyPalette(benchmark::State& state) {
     cPal.LoadFromFile((std::filesystem::path(__FILE__).parent_path() / ".." / "data" / "216ie.pal").string());
     runOnCopy(state, [&cPal](cImageProcessDIB& e, cDIBSection& c) { e.ApplyPalette(c, cTo, cPal); });
 }
-BENCHMARK(BM_ApplyPalette)->Arg(1)->Arg(0)->ArgName("threads")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyPalette)->Apply(threadsAndReference);
 
-// To width x height: 4500 x 3000 (down), 6000 x 4000 (the same size: a copy), 9000 x 6000 (up).
+// To width x height: 3000 x 2000 and 4500 x 3000 (down), 6000 x 4000 (the same size: a
+// copy), 9000 x 6000 (up); then threads (0: all cores) and 1 for the plain reference loop.
 void BM_Resample(benchmark::State& state) {
     const auto lNewWidth = static_cast<std::int32_t>(state.range(0));
     const auto lNewHeight = static_cast<std::int32_t>(state.range(1));
+    const int iThreads = static_cast<int>(state.range(2));
+    detail::SetVectorTarget(state.range(3) != 0 ? detail::VectorTarget::Scalar : detail::BestVectorTarget());
     const cDIBSection& cSource = picture();
-    for (auto _ : state) benchmark::DoNotOptimize(cSource.Resample(lNewHeight, lNewWidth));
+    for (auto _ : state) benchmark::DoNotOptimize(cSource.Resample(lNewHeight, lNewWidth, iThreads));
+    detail::SetVectorTarget(detail::BestVectorTarget());
     state.SetItemsProcessed(state.iterations() * std::int64_t{lNewWidth} * lNewHeight);
 }
-BENCHMARK(BM_Resample)->Args({4500, 3000})->Args({6000, 4000})->Args({9000, 6000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Resample)
+    ->ArgsProduct({{3000}, {2000}, {1, 0}, {0, 1}})
+    ->ArgsProduct({{4500}, {3000}, {1, 0}, {0}})
+    ->ArgsProduct({{6000}, {4000}, {1, 0}, {0}})
+    ->ArgsProduct({{9000}, {6000}, {1, 0}, {0, 1}})
+    ->ArgNames({"width", "height", "threads", "scalar"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The combinations of two pictures and the negative image, as the menu commands run them.
+void BM_Combine(benchmark::State& state, const char* sWord) {
+    static const cDIBSection cSecond = test::makeNoisePicture(kWidth, kHeight, 4);
+    static cDIBSection cSpare = test::makeNoisePicture(kWidth, kHeight, 5);
+    const OperationInfo* op = findOperation(sWord);
+    OpArgs args;
+    args.combine = {op->filterType, nullptr, &cSecond, 1, 0, 1, 0};
+    runOnCopy(state, [&](cImageProcessDIB& e, cDIBSection& c) { op->run(*op, {e, c, cSpare}, args); });
+}
+BENCHMARK_CAPTURE(BM_Combine, add, "add")->Apply(threadsAndReference);
+BENCHMARK_CAPTURE(BM_Combine, darkest, "darkest")->Apply(threadsAndReference);
+BENCHMARK_CAPTURE(BM_Combine, lightest, "lightest")->Apply(threadsAndReference);
+BENCHMARK_CAPTURE(BM_Combine, negative, "negative")->Apply(threadsAndReference);
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "engine/cImageProcessDIB.h"
 #include "engine/add_row.h"
 #include "host/core/thread_pool.h"
@@ -19,73 +21,167 @@ TINTOREL_ALWAYS_INLINE std::int32_t lightnessKey(const std::uint8_t* p) { return
 // Rows in bands of this many, each band on one thread.
 constexpr std::int64_t kRowsPerBand = 16;
 
-// One row: the pixel of cFrom replaces that of cTo where the keys say so. Sixteen pixels at a
-// time: their 48 bytes are split into blue, green and red by shuffles, the keys computed in
-// 32-bit lanes, and the choice spread back over each pixel's three bytes as a byte mask; the
-// rest one by one. Compiled for each vector target.
-using V16b = std::uint8_t __attribute__((vector_size(16)));
 using V32b = std::uint8_t __attribute__((vector_size(32)));
-using V16i = std::int32_t __attribute__((vector_size(64)));
 
-// The keys of the sixteen pixels from p on. (Results go through a reference: vectors passed
-// by value would need the vector calling convention of the widest target.)
-TINTOREL_ALWAYS_INLINE void keys16(const std::uint8_t* p, V16i& keys) {
-    V32b a, b;
-    std::memcpy(&a, p, 32);
-    b = V32b{};
-    std::memcpy(&b, p + 32, 16);
-#define TINTOREL_CHANNEL(c)                                                                                        \
-    __builtin_convertvector(__builtin_shufflevector(a, b, c, c + 3, c + 6, c + 9, c + 12, c + 15, c + 18, c + 21,   \
-                                                    c + 24, c + 27, c + 30, c + 33, c + 36, c + 39, c + 42, c + 45), \
-                            V16i)
-    const V16i blue = TINTOREL_CHANNEL(0), green = TINTOREL_CHANNEL(1), red = TINTOREL_CHANNEL(2);
-#undef TINTOREL_CHANNEL
-    keys = 71 * blue + 707 * green + 222 * red;
-}
-
+// One row: the pixel of cFrom replaces that of cTo where the keys say so. The plain loop, one
+// pixel at a time, is the reference; the Scalar and Baseline targets run it.
 template <bool bKeepDarker>
-TINTOREL_ALWAYS_INLINE void chooseRow(const std::uint8_t* __restrict f, std::uint8_t* __restrict t, std::int32_t lPixels) {
-    std::int32_t k = 0;
-    for (; k + 16 <= lPixels; k += 16) {
-        V16i lFrom, lTo;
-        keys16(f + 3 * k, lFrom);
-        keys16(t + 3 * k, lTo);
-        const V16i take = bKeepDarker ? lFrom < lTo : lTo < lFrom;   // -1 where cFrom's pixel wins
-        const V16b takeBytes = __builtin_convertvector(take, V16b);  // 0xFF or 0 per pixel
-        // Each pixel's choice over its three bytes: bytes 0..31 of the block, then 32..47.
-        const V32b mask0 = __builtin_shufflevector(takeBytes, takeBytes, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5,
-                                                   5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
-        const V16b mask1 = __builtin_shufflevector(takeBytes, takeBytes, 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14,
-                                                   15, 15, 15);
-        V32b from0, to0;
-        V16b from1, to1;
-        std::memcpy(&from0, f + 3 * k, 32);
-        std::memcpy(&to0, t + 3 * k, 32);
-        std::memcpy(&from1, f + 3 * k + 32, 16);
-        std::memcpy(&to1, t + 3 * k + 32, 16);
-        to0 = (from0 & mask0) | (to0 & ~mask0);
-        to1 = (from1 & mask1) | (to1 & ~mask1);
-        std::memcpy(t + 3 * k, &to0, 32);
-        std::memcpy(t + 3 * k + 32, &to1, 16);
-    }
-    for (; k < lPixels; ++k) {
+TINTOREL_ALWAYS_INLINE void choosePlain(const std::uint8_t* f, std::uint8_t* t, std::int32_t lPixels) {
+    for (std::int32_t k = 0; k < lPixels; ++k) {
         const std::int32_t lFrom = lightnessKey(f + 3 * k), lTo = lightnessKey(t + 3 * k);
         const bool bTake = bKeepDarker ? lFrom < lTo : lTo < lFrom;
         for (int c = 0; c < 3; ++c) t[3 * k + c] = bTake ? f[3 * k + c] : t[3 * k + c];
     }
 }
+
+// The vector rows, in blocks of 16 pixels (SSE4) or 32 (AVX2) read and written as whole
+// 16- or 32-byte pieces, on bytes of the block alone.
+//
+// Keys from two multiply-adds, exactly: a pixel's bytes, shuffled to (g, b, g, r) and
+// multiplied by (10, 1, -1, 74) with adjacent products summed, give the 16-bit pair
+// (10g + b, 74r - g), and 71 x the first + 3 x the second is 71b + 707g + 222r. The pairs lie
+// in 0..2805 and -255..18870, so the byte step never saturates, and the difference of two
+// pixels' pairs (at most 2805 and 19125 in size) fits 16 bits too: one 16-bit multiply-add of
+// the differences gives the difference of the two keys in 32 bits, exactly. cFrom's pixel
+// wins where that difference is negative (its sign is the one bit a byte blend reads), so
+// the pairs are taken as from - to to keep the darker, to - from to keep the lighter.
+//
+// A shuffle gathers four pixels per 16 bytes: pixels 4i..4i+3 of a block, loaded from byte
+// 12i, or from four bytes before that, so that no load leaves the block. kPairOrder holds the
+// shuffle for the pixels at byte 0 of a piece, then for those at byte 4.
+struct ByteTable {
+    alignas(32) std::uint8_t a[96];
+};
+constexpr ByteTable pairOrder() {
+    ByteTable t{};
+    for (int o = 0; o < 2; ++o)
+        for (int i = 0; i < 4; ++i) {
+            const int b = 4 * o + 3 * i;   // blue of the pixel
+            std::uint8_t* q = t.a + 16 * o + 4 * i;
+            q[0] = static_cast<std::uint8_t>(b + 1);
+            q[1] = static_cast<std::uint8_t>(b);
+            q[2] = static_cast<std::uint8_t>(b + 1);
+            q[3] = static_cast<std::uint8_t>(b + 2);
+        }
+    return t;
+}
+constexpr ByteTable kPairOrder = pairOrder();
+// Byte i of a block belongs to pixel i / 3; kSpread gives its index within 16 pixels, the
+// shuffle that copies a per-pixel byte over the pixel's three bytes.
+constexpr ByteTable spreadOrder() {
+    ByteTable t{};
+    for (int i = 0; i < 96; ++i) t.a[i] = static_cast<std::uint8_t>((i / 3) % 16);
+    return t;
+}
+constexpr ByteTable kSpread = spreadOrder();
+// Bytes (10, 1, -1, 74) and words (71, 3), repeated.
+constexpr int kPairWeights = 0x4AFF010A, kKeyWeights = 0x00030047;
+
+TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE __m128i load16(const std::uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE void store16(std::uint8_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+// The (10g + b, 74r - g) pairs of the four pixels the order picks from v.
+TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE __m128i keyPairs4(__m128i v, __m128i order) {
+    return _mm_maddubs_epi16(_mm_shuffle_epi8(v, order), _mm_set1_epi32(kPairWeights));
+}
+
+// Sixteen pixels from f and t on.
+template <bool bKeepDarker>
+TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE void choose16(const std::uint8_t* f, std::uint8_t* t) {
+    const __m128i order0 = load16(kPairOrder.a), order4 = load16(kPairOrder.a + 16);
+    __m128i d[4];
+    for (int i = 0; i < 4; ++i) {
+        const int o = i < 3 ? 12 * i : 32;
+        const __m128i order = i < 3 ? order0 : order4;
+        const __m128i from = keyPairs4(load16(f + o), order), to = keyPairs4(load16(t + o), order);
+        d[i] = _mm_madd_epi16(bKeepDarker ? _mm_sub_epi16(from, to) : _mm_sub_epi16(to, from),
+                              _mm_set1_epi32(kKeyWeights));
+    }
+    // The differences narrowed with saturation keep their signs: one byte per pixel, in order.
+    const __m128i sign = _mm_packs_epi16(_mm_packs_epi32(d[0], d[1]), _mm_packs_epi32(d[2], d[3]));
+    for (int k = 0; k < 3; ++k) {
+        const __m128i take = _mm_shuffle_epi8(sign, load16(kSpread.a + 16 * k));
+        store16(t + 16 * k, _mm_blendv_epi8(load16(t + 16 * k), load16(f + 16 * k), take));
+    }
+}
+
+// A row in blocks, the last block ending at the row's end: it may repeat pixels the block
+// before it did, which is harmless, since a second choice between cFrom's pixel and the
+// result keeps the result. Rows under one block go the plain way.
+template <bool bKeepDarker>
+TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE void chooseRowSSE4(const std::uint8_t* f, std::uint8_t* t,
+                                                               std::int32_t lPixels) {
+    if (lPixels < 16) return choosePlain<bKeepDarker>(f, t, lPixels);
+    std::int32_t k = 0;
+    for (; k + 16 <= lPixels; k += 16) choose16<bKeepDarker>(f + 3 * k, t + 3 * k);
+    if (k < lPixels) choose16<bKeepDarker>(f + 3 * (lPixels - 16), t + 3 * (lPixels - 16));
+}
+
+TINTOREL_TARGET_AVX2 TINTOREL_ALWAYS_INLINE __m256i load32(const std::uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+// Sixteen bytes from lo in the low half, sixteen from hi in the high half.
+TINTOREL_TARGET_AVX2 TINTOREL_ALWAYS_INLINE __m256i loadHalves(const std::uint8_t* lo, const std::uint8_t* hi) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(load16(lo)), load16(hi), 1);
+}
+// The pairs of pixels 4i..4i+3 (low half) and 16 + 4i..16 + 4i + 3 (high half) of the block
+// at p: loaded from bytes 12i and 44 + 12i, four bytes early, so that the last load ends at
+// the block's end.
+TINTOREL_TARGET_AVX2 TINTOREL_ALWAYS_INLINE __m256i keyPairs8(const std::uint8_t* p, int i, __m256i order) {
+    return _mm256_maddubs_epi16(_mm256_shuffle_epi8(loadHalves(p + 12 * i, p + 44 + 12 * i), order),
+                                _mm256_set1_epi32(kPairWeights));
+}
+// Byte k of a block from the per-pixel bytes v (pixels 0..15 in the low half, 16..31 in the
+// high), for the block's three 32-byte pieces: their halves need pixels 0..5 and 5..10,
+// 10..15 and 16..21, then 21..26 and 26..31.
+TINTOREL_TARGET_AVX2 TINTOREL_ALWAYS_INLINE __m256i spread32(__m256i v, int k) {
+    const __m256i source = k == 0 ? _mm256_permute4x64_epi64(v, 0x44) : k == 1 ? v : _mm256_permute4x64_epi64(v, 0xEE);
+    return _mm256_shuffle_epi8(source, load32(kSpread.a + 32 * k));
+}
+
+// Thirty-two pixels from f and t on.
+template <bool bKeepDarker>
+TINTOREL_TARGET_AVX2 TINTOREL_ALWAYS_INLINE void choose32(const std::uint8_t* f, std::uint8_t* t) {
+    const __m256i order = load32(kPairOrder.a);
+    __m256i d[4];
+    for (int i = 0; i < 4; ++i) {
+        const __m256i from = keyPairs8(f, i, order), to = keyPairs8(t, i, order);
+        d[i] = _mm256_madd_epi16(bKeepDarker ? _mm256_sub_epi16(from, to) : _mm256_sub_epi16(to, from),
+                                 _mm256_set1_epi32(kKeyWeights));
+    }
+    // Packing works within halves: pixels 0..15 end in the low half, 16..31 in the high.
+    const __m256i sign = _mm256_packs_epi16(_mm256_packs_epi32(d[0], d[1]), _mm256_packs_epi32(d[2], d[3]));
+    for (int k = 0; k < 3; ++k)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + 32 * k),
+                            _mm256_blendv_epi8(load32(t + 32 * k), load32(f + 32 * k), spread32(sign, k)));
+}
+
+// The same in blocks of 32; rows under one block go in blocks of 16.
+template <bool bKeepDarker>
+TINTOREL_TARGET_AVX2 TINTOREL_ALWAYS_INLINE void chooseRowAVX2(const std::uint8_t* f, std::uint8_t* t,
+                                                               std::int32_t lPixels) {
+    if (lPixels < 32) return chooseRowSSE4<bKeepDarker>(f, t, lPixels);
+    std::int32_t k = 0;
+    for (; k + 32 <= lPixels; k += 32) choose32<bKeepDarker>(f + 3 * k, t + 3 * k);
+    if (k < lPixels) choose32<bKeepDarker>(f + 3 * (lPixels - 32), t + 3 * (lPixels - 32));
+}
+
 template <bool b>
-void chooseBaseline(const std::uint8_t* f, std::uint8_t* t, std::int32_t n) { chooseRow<b>(f, t, n); }
+void choosePlainRow(const std::uint8_t* f, std::uint8_t* t, std::int32_t n) { choosePlain<b>(f, t, n); }
 template <bool b>
-TINTOREL_TARGET_SSE4 void chooseSSE4(const std::uint8_t* f, std::uint8_t* t, std::int32_t n) { chooseRow<b>(f, t, n); }
+TINTOREL_TARGET_SSE4 void chooseSSE4(const std::uint8_t* f, std::uint8_t* t, std::int32_t n) { chooseRowSSE4<b>(f, t, n); }
 template <bool b>
-TINTOREL_TARGET_AVX2 void chooseAVX2(const std::uint8_t* f, std::uint8_t* t, std::int32_t n) { chooseRow<b>(f, t, n); }
+TINTOREL_TARGET_AVX2 void chooseAVX2(const std::uint8_t* f, std::uint8_t* t, std::int32_t n) { chooseRowAVX2<b>(f, t, n); }
+// AVX-512 runs the AVX2 loop, which already keeps pace with memory.
 template <bool b>
-TINTOREL_TARGET_AVX512 void chooseAVX512(const std::uint8_t* f, std::uint8_t* t, std::int32_t n) { chooseRow<b>(f, t, n); }
+TINTOREL_TARGET_AVX512 void chooseAVX512(const std::uint8_t* f, std::uint8_t* t, std::int32_t n) { chooseRowAVX2<b>(f, t, n); }
 
 template <bool bKeepDarker>
 void choosePixels(const cDIBSection& cFrom, cDIBSection& cTo, int iThreads) {
-    void (*run)(const std::uint8_t*, std::uint8_t*, std::int32_t) = chooseBaseline<bKeepDarker>;
+    void (*run)(const std::uint8_t*, std::uint8_t*, std::int32_t) = choosePlainRow<bKeepDarker>;
     switch (detail::ActiveVectorTarget()) {
         case detail::VectorTarget::SSE4: run = chooseSSE4<bKeepDarker>; break;
         case detail::VectorTarget::AVX2: run = chooseAVX2<bKeepDarker>; break;

@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include <immintrin.h>
+
 #include "engine/hls_vector.h"
 #include "engine/mHLSRGB.h"
 
@@ -13,12 +15,153 @@ namespace tintorel {
 
 namespace {
 
-// Gray levels of a run of pixels: written as a plain loop over whole pixels, which the
-// compiler turns into vector code for each target.
+// Gray levels of a run of pixels, one pixel at a time: the Baseline target's loop, and the
+// vector loops' for runs shorter than their blocks.
 TINTOREL_ALWAYS_INLINE void grayRun(std::uint8_t* __restrict p, std::int32_t lCount) {
     for (std::int32_t k = 0; k < lCount; ++k) {
         const std::uint8_t uLevel = detail::grayLevel(p[3 * k], p[3 * k + 1], p[3 * k + 2]);
         p[3 * k] = p[3 * k + 1] = p[3 * k + 2] = uLevel;
+    }
+}
+
+// The vector runs, in blocks of 16 pixels (SSE4) or 32 (AVX2), each read and written in
+// place as whole 16- or 32-byte pieces within the block.
+//
+// The sum 71b + 707g + 222r + 500 of grayLevel from two multiply-adds, exactly: a pixel's
+// bytes, shuffled to (g, b, g, r) and multiplied by (10, 1, -1, 74) with adjacent products
+// summed, give the 16-bit pair (10g + b, 74r - g), within 0..2805 and -255..18870, so the
+// step never saturates; 71 x (first + 7) + 3 x (second + 1) is then the sum, in 32 bits.
+//
+// The level in 16-bit lanes: for a sum s (at most 255500), y = s >> 3 is at most 31937 and
+// s / 1000 = y / 125 = (y x 33555) >> 22 for every y below 59074. s is a multiple of 1000
+// exactly when s - 1000 x level is 0, and that difference lies in 0..999, so it is 0 exactly
+// when its low 16 bits are: the test takes the low halves of s and of 1000 x level.
+//
+// A shuffle gathers four pixels per 16 bytes: pixels 4i..4i+3 of a block, loaded from byte
+// 12i, or from four bytes before that, so that no load leaves the block. kPairOrder holds the
+// shuffle for the pixels at byte 0 of a piece, then for those at byte 4.
+struct ByteTable {
+    alignas(32) std::uint8_t a[96];
+};
+constexpr ByteTable pairOrder() {
+    ByteTable t{};
+    for (int o = 0; o < 2; ++o)
+        for (int i = 0; i < 4; ++i) {
+            const int b = 4 * o + 3 * i;   // blue of the pixel
+            std::uint8_t* q = t.a + 16 * o + 4 * i;
+            q[0] = static_cast<std::uint8_t>(b + 1);
+            q[1] = static_cast<std::uint8_t>(b);
+            q[2] = static_cast<std::uint8_t>(b + 1);
+            q[3] = static_cast<std::uint8_t>(b + 2);
+        }
+    return t;
+}
+constexpr ByteTable kPairOrder = pairOrder();
+// Byte i of a block belongs to pixel i / 3; kSpread gives its index within 16 pixels, the
+// shuffle that copies a pixel's level over its three bytes.
+constexpr ByteTable spreadOrder() {
+    ByteTable t{};
+    for (int i = 0; i < 96; ++i) t.a[i] = static_cast<std::uint8_t>((i / 3) % 16);
+    return t;
+}
+constexpr ByteTable kSpread = spreadOrder();
+// Bytes (10, 1, -1, 74), words (7, 1) and words (71, 3), repeated.
+constexpr int kPairWeights = 0x4AFF010A, kPairOffsets = 0x00010007, kSumWeights = 0x00030047;
+constexpr std::int16_t kMagic = static_cast<std::int16_t>(33555);
+
+TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE __m128i load16(const std::uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+// The sums of the four pixels the order picks from v, in 32-bit lanes.
+TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE __m128i graySums4(__m128i v, __m128i order) {
+    const __m128i pairs = _mm_maddubs_epi16(_mm_shuffle_epi8(v, order), _mm_set1_epi32(kPairWeights));
+    return _mm_madd_epi16(_mm_add_epi16(pairs, _mm_set1_epi32(kPairOffsets)), _mm_set1_epi32(kSumWeights));
+}
+// The levels of two sets of four sums, as eight 16-bit lanes: y = sum >> 3 and the sums' low
+// halves narrowed (both fit), the quotient by 125, and an exact half taken down to even.
+TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE __m128i levelsOf(__m128i a, __m128i b) {
+    const __m128i low = _mm_set1_epi32(0xFFFF);
+    const __m128i y = _mm_packus_epi32(_mm_srli_epi32(a, 3), _mm_srli_epi32(b, 3));
+    const __m128i level = _mm_srli_epi16(_mm_mulhi_epu16(y, _mm_set1_epi16(kMagic)), 6);
+    const __m128i tie = _mm_cmpeq_epi16(_mm_mullo_epi16(level, _mm_set1_epi16(1000)),
+                                        _mm_packus_epi32(_mm_and_si128(a, low), _mm_and_si128(b, low)));
+    return _mm_andnot_si128(_mm_and_si128(tie, _mm_set1_epi16(1)), level);
+}
+
+// Sixteen pixels from p on.
+TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE void gray16(std::uint8_t* p) {
+    const __m128i order0 = load16(kPairOrder.a), order4 = load16(kPairOrder.a + 16);
+    const __m128i s0 = graySums4(load16(p), order0), s1 = graySums4(load16(p + 12), order0);
+    const __m128i s2 = graySums4(load16(p + 24), order0), s3 = graySums4(load16(p + 32), order4);
+    const __m128i levels = _mm_packus_epi16(levelsOf(s0, s1), levelsOf(s2, s3));   // one byte per pixel
+    for (int k = 0; k < 3; ++k)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * k), _mm_shuffle_epi8(levels, load16(kSpread.a + 16 * k)));
+}
+
+// A run in blocks, the last block ending at the run's end: it may repeat pixels the block
+// before it did, which is harmless, since a gray pixel keeps its level. Runs under one block
+// go the plain way.
+TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE void grayRunSSE4(std::uint8_t* p, std::int32_t lCount) {
+    if (lCount < 16) return grayRun(p, lCount);
+    std::int32_t k = 0;
+    for (; k + 16 <= lCount; k += 16) gray16(p + 3 * k);
+    if (k < lCount) gray16(p + 3 * (lCount - 16));
+}
+
+TINTOREL_TARGET_AVX2 TINTOREL_ALWAYS_INLINE __m256i load32(const std::uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+// The sums of pixels 4i..4i+3 (low half) and 16 + 4i..16 + 4i + 3 (high half) of the block
+// at p: loaded from bytes 12i and 44 + 12i, four bytes early, so that the last load ends at
+// the block's end.
+TINTOREL_TARGET_AVX2 TINTOREL_ALWAYS_INLINE __m256i graySums8(const std::uint8_t* p, int i, __m256i order) {
+    const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(load16(p + 12 * i)), load16(p + 44 + 12 * i), 1);
+    const __m256i pairs = _mm256_maddubs_epi16(_mm256_shuffle_epi8(v, order), _mm256_set1_epi32(kPairWeights));
+    return _mm256_madd_epi16(_mm256_add_epi16(pairs, _mm256_set1_epi32(kPairOffsets)), _mm256_set1_epi32(kSumWeights));
+}
+TINTOREL_TARGET_AVX2 TINTOREL_ALWAYS_INLINE __m256i levelsOf(__m256i a, __m256i b) {
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
+    const __m256i y = _mm256_packus_epi32(_mm256_srli_epi32(a, 3), _mm256_srli_epi32(b, 3));
+    const __m256i level = _mm256_srli_epi16(_mm256_mulhi_epu16(y, _mm256_set1_epi16(kMagic)), 6);
+    const __m256i tie = _mm256_cmpeq_epi16(_mm256_mullo_epi16(level, _mm256_set1_epi16(1000)),
+                                           _mm256_packus_epi32(_mm256_and_si256(a, low), _mm256_and_si256(b, low)));
+    return _mm256_andnot_si256(_mm256_and_si256(tie, _mm256_set1_epi16(1)), level);
+}
+
+// Thirty-two pixels from p on. Packing works within halves, so the levels of pixels 0..15
+// end in the low half and 16..31 in the high; the block's three 32-byte pieces need, in
+// their halves, pixels 0..5 and 5..10, 10..15 and 16..21, then 21..26 and 26..31.
+TINTOREL_TARGET_AVX2 TINTOREL_ALWAYS_INLINE void gray32(std::uint8_t* p) {
+    const __m256i order = load32(kPairOrder.a);
+    const __m256i s0 = graySums8(p, 0, order), s1 = graySums8(p, 1, order);
+    const __m256i s2 = graySums8(p, 2, order), s3 = graySums8(p, 3, order);
+    const __m256i levels = _mm256_packus_epi16(levelsOf(s0, s1), levelsOf(s2, s3));
+    const __m256i pieces[3] = {_mm256_permute4x64_epi64(levels, 0x44), levels, _mm256_permute4x64_epi64(levels, 0xEE)};
+    for (int k = 0; k < 3; ++k)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32 * k),
+                            _mm256_shuffle_epi8(pieces[k], load32(kSpread.a + 32 * k)));
+}
+
+// The same in blocks of 32; runs under one block go in blocks of 16.
+TINTOREL_TARGET_AVX2 TINTOREL_ALWAYS_INLINE void grayRunAVX2(std::uint8_t* p, std::int32_t lCount) {
+    if (lCount < 32) return grayRunSSE4(p, lCount);
+    std::int32_t k = 0;
+    for (; k + 32 <= lCount; k += 32) gray32(p + 3 * k);
+    if (k < lCount) gray32(p + 3 * (lCount - 32));
+}
+
+void grayBaseline(std::uint8_t* p, std::int32_t n) { grayRun(p, n); }
+TINTOREL_TARGET_SSE4 void graySSE4(std::uint8_t* p, std::int32_t n) { grayRunSSE4(p, n); }
+TINTOREL_TARGET_AVX2 void grayAVX2(std::uint8_t* p, std::int32_t n) { grayRunAVX2(p, n); }
+// AVX-512 runs the AVX2 loop, which already keeps pace with memory.
+TINTOREL_TARGET_AVX512 void grayAVX512(std::uint8_t* p, std::int32_t n) { grayRunAVX2(p, n); }
+
+void (*grayRunFor(detail::VectorTarget e))(std::uint8_t*, std::int32_t) {
+    switch (e) {
+        case detail::VectorTarget::SSE4: return graySSE4;
+        case detail::VectorTarget::AVX2: return grayAVX2;
+        case detail::VectorTarget::AVX512: return grayAVX512;
+        default: return grayBaseline;
     }
 }
 
@@ -32,13 +175,8 @@ TINTOREL_ALWAYS_INLINE void fadeRun(std::uint8_t* __restrict p, std::int32_t lCo
 }
 
 struct ToneRun {
-    std::uint16_t uAmount;   // 256 for gray scale
-    TINTOREL_ALWAYS_INLINE void operator()(std::uint8_t* p, std::int32_t n) const {
-        if (uAmount > 255)
-            grayRun(p, n);
-        else
-            fadeRun(p, n, uAmount);
-    }
+    std::uint16_t uAmount;
+    TINTOREL_ALWAYS_INLINE void operator()(std::uint8_t* p, std::int32_t n) const { fadeRun(p, n, uAmount); }
 };
 void toneBaseline(std::uint8_t* p, std::int32_t n, ToneRun t) { t(p, n); }
 TINTOREL_TARGET_SSE4 void toneSSE4(std::uint8_t* p, std::int32_t n, ToneRun t) { t(p, n); }
@@ -65,9 +203,8 @@ void cImageProcessDIB::GrayScale(cDIBSection& cTo) {
         });
         return;
     }
-    const auto run = toneRunFor(eTarget);
-    detail::TransformEveryRun(*this, cTo,
-                              [run](std::uint8_t* p, std::int32_t n, std::int32_t, std::int32_t) { run(p, n, ToneRun{256}); });
+    const auto run = grayRunFor(eTarget);
+    detail::TransformEveryRun(*this, cTo, [run](std::uint8_t* p, std::int32_t n, std::int32_t, std::int32_t) { run(p, n); });
 }
 
 void cImageProcessDIB::Fade(cDIBSection& cTo, std::int32_t lAmount) {

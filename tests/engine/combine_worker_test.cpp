@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
+#include <string>
+#include <vector>
 
 #include "engine/cImageProcessDIB.h"
 #include "host/core/vector_target.h"
@@ -86,6 +90,16 @@ TEST(DarkestAndLightest, IdenticalBuffersAndWholePictures) {
     cEngine.AddLightest(a, b);
     cEngine.AddDarkest(a, b);
     EXPECT_EQ(test::bytesOf(b), test::bytesOf(a));
+    // One picture as both: every key equals itself, so nothing changes, on every target.
+    for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
+        detail::SetVectorTarget(eTarget);
+        cDIBSection c = test::makeNoisePicture(77, 3, 5);
+        const std::vector<std::uint8_t> before = test::bytesOf(c);
+        cEngine.AddLightest(c, c);
+        cEngine.AddDarkest(c, c);
+        EXPECT_EQ(test::bytesOf(c), before) << detail::VectorTargetName(eTarget);
+    }
+    detail::SetVectorTarget(detail::BestVectorTarget());
     const cDIBSection c = test::makeNoisePicture(7, 5, 2);
     for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
         detail::SetVectorTarget(eTarget);
@@ -145,30 +159,86 @@ TEST(AddImages, VectorPathMatchesTheReference) {
 namespace tintorel {
 namespace {
 
-// Rows long enough for the sixteen-pixel blocks and their tails, with many equal keys.
-TEST(DarkestAndLightest, BlocksAndTailsMatchThePixelRule) {
-    for (std::int32_t lWidth : {16, 17, 53}) {
-        cDIBSection a = test::makeNoisePicture(lWidth, 6, 11), b = test::makeNoisePicture(lWidth, 6, 12);
-        for (std::int32_t x = 0; x < lWidth; x += 3) {
-            test::setPixel(a, x, 2, 222, 0, 0);   // blue 222 and red 71 have equal keys
-            test::setPixel(b, x, 2, 0, 0, 71);
+std::int32_t keyOf(const cDIBSection& c, std::int32_t x, std::int32_t r) {
+    return 71 * at(c, x, r, 0) + 707 * at(c, x, r, 1) + 222 * at(c, x, r, 2);
+}
+
+// cTo after the pixel rule: cFrom's pixel where its key is below (bKeepDarker) or above cTo's.
+cDIBSection byThePixelRule(const cDIBSection& cFrom, const cDIBSection& cTo, bool bKeepDarker) {
+    cDIBSection c = test::copyOf(cTo);
+    for (std::int32_t r = 0; r < c.Height(); ++r)
+        for (std::int32_t x = 0; x < c.Width(); ++x) {
+            const std::int32_t lFrom = keyOf(cFrom, x, r), lTo = keyOf(cTo, x, r);
+            if (bKeepDarker ? lFrom < lTo : lTo < lFrom)
+                test::setPixel(c, x, r, at(cFrom, x, r, 0), at(cFrom, x, r, 1), at(cFrom, x, r, 2));
         }
+    return c;
+}
+
+// Colour differences (blue, green, red) whose keys differ by -1, 0 or 1, a few of each.
+std::vector<std::array<int, 3>> nearlyEqualKeyDifferences() {
+    std::vector<std::array<int, 3>> v;
+    int aFound[3] = {};
+    for (int g = -60; g <= 60; ++g)
+        for (int r = -160; r <= 160; ++r)
+            for (int d = -1; d <= 1; ++d) {
+                const int lRest = d - 707 * g - 222 * r;
+                if (lRest % 71 != 0 || lRest / 71 < -255 || lRest / 71 > 255 || aFound[d + 1] == 12) continue;
+                ++aFound[d + 1];
+                v.push_back({lRest / 71, g, r});
+            }
+    return v;
+}
+
+// Noise pictures of every width up to 70 and a wider one (tails of every length for blocks of
+// 16 and 32 pixels, rows shorter than a block, padded rows), single rows and columns. Rows 1
+// and 2 hold pixel pairs whose keys differ by -1, 0 or 1 (blue 222 against red 71 among
+// them), row 3 the extreme bytes.
+TEST(DarkestAndLightest, BlocksAndTailsMatchThePixelRule) {
+    struct Size {
+        std::int32_t lWidth, lHeight;
+    };
+    std::vector<Size> sizes = {{1, 1}, {1, 37}, {37, 1}, {33, 1}, {301, 5}, {6000, 2}};
+    for (std::int32_t w = 1; w <= 70; ++w) sizes.push_back({w, 4});
+    const auto deltas = nearlyEqualKeyDifferences();
+    ASSERT_EQ(deltas.size(), 36u);
+    std::uint32_t uSeed = 11;
+    for (const Size& z : sizes) {
+        cDIBSection a = test::makeNoisePicture(z.lWidth, z.lHeight, uSeed++), b = test::makeNoisePicture(z.lWidth, z.lHeight, uSeed++);
+        for (std::int32_t x = 0; x < z.lWidth; ++x) {
+            if (z.lHeight > 2) {
+                const auto& d = deltas[static_cast<std::size_t>(x) % deltas.size()];
+                std::uint8_t pa[3], pb[3];
+                for (int c = 0; c < 3; ++c) {   // a + d within 0..255, from the noise
+                    const int lo = std::max(0, -d[c]), hi = std::min(255, 255 - d[c]);
+                    pa[c] = static_cast<std::uint8_t>(lo + at(a, x, 1, c) % (hi - lo + 1));
+                    pb[c] = static_cast<std::uint8_t>(pa[c] + d[c]);
+                }
+                test::setPixel(a, x, 1, pa[0], pa[1], pa[2]);
+                test::setPixel(b, x, 1, pb[0], pb[1], pb[2]);
+                if (x % 3 == 0) test::setPixel(a, x, 2, 222, 0, 0);
+                if (x % 3 == 0) test::setPixel(b, x, 2, 0, 0, 71);
+            }
+            if (z.lHeight > 3) {
+                const std::uint8_t kEnds[] = {0, 1, 254, 255};
+                test::setPixel(a, x, 3, kEnds[x % 4], kEnds[x / 4 % 4], kEnds[x / 16 % 4]);
+                test::setPixel(b, x, 3, kEnds[(x + 1) % 4], kEnds[x / 2 % 4], kEnds[x / 8 % 4]);
+            }
+        }
+        const cDIBSection cDarker = byThePixelRule(a, b, true), cLighter = byThePixelRule(a, b, false);
         for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
             detail::SetVectorTarget(eTarget);
-            cImageProcessDIB cEngine;
-            cDIBSection dark = test::copyOf(b), light = test::copyOf(b);
-            cEngine.AddLightest(a, dark);
-            cEngine.AddDarkest(a, light);
-            for (std::int32_t r = 0; r < 6; ++r)
-                for (std::int32_t x = 0; x < lWidth; ++x) {
-                    auto key = [&](const cDIBSection& s) { return 71 * at(s, x, r, 0) + 707 * at(s, x, r, 1) + 222 * at(s, x, r, 2); };
-                    const cDIBSection& darker = key(a) < key(b) ? a : b;
-                    const cDIBSection& lighter = key(b) < key(a) ? a : b;
-                    for (int ch = 0; ch < 3; ++ch) {
-                        ASSERT_EQ(at(dark, x, r, ch), at(darker, x, r, ch)) << lWidth << " " << x << "," << r << " " << detail::VectorTargetName(eTarget);
-                        ASSERT_EQ(at(light, x, r, ch), at(lighter, x, r, ch)) << lWidth << " " << x << "," << r;
-                    }
-                }
+            for (int iThreads : {1, 0}) {
+                cImageProcessDIB cEngine;
+                cEngine.SetThreadCount(iThreads);
+                cDIBSection dark = test::copyOf(b), light = test::copyOf(b);
+                cEngine.AddLightest(a, dark);
+                cEngine.AddDarkest(a, light);
+                const std::string sCase = std::to_string(z.lWidth) + "x" + std::to_string(z.lHeight) + ", " +
+                                          detail::VectorTargetName(eTarget) + ", " + std::to_string(iThreads) + " threads";
+                ASSERT_EQ(test::firstDifferences(dark, cDarker), "") << "AddLightest " << sCase;
+                ASSERT_EQ(test::firstDifferences(light, cLighter), "") << "AddDarkest " << sCase;
+            }
         }
         detail::SetVectorTarget(detail::BestVectorTarget());
     }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/cImageProcessDIB.h"
 #include "host/core/vector_target.h"
@@ -23,6 +26,45 @@ TEST(ToneVectorPath, GrayScaleAndFadeMatchThePlainLoops) {
     for (std::int32_t lAmount : {0, 1, 2, 127, 128, 200, 240, 254, 255, -1, 256, 1000})
         ops.push_back({"fade " + std::to_string(lAmount), [lAmount](cImageProcessDIB& e, cDIBSection& c) { e.Fade(c, lAmount); }});
     for (const Op& op : ops) test::expectEveryPathMatchesTheReference(cSource, op.run, op.name);
+}
+
+// Odd sizes for the gray scale blocks of 16 and 32 pixels: every width up to 70 (tails of
+// every length, rows shorter than a block, padded rows), single rows and columns.
+TEST(ToneVectorPath, GrayScaleBlocksAndTailsMatchThePlainLoop) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> sizes = {{1, 1}, {1, 37}, {37, 1}, {33, 2}, {6000, 2}};
+    for (std::int32_t w = 2; w <= 70; ++w) sizes.push_back({w, 3});
+    std::uint32_t uSeed = 40;
+    for (auto [lWidth, lHeight] : sizes)
+        test::expectEveryPathMatchesTheReference(test::makeNoisePicture(lWidth, lHeight, uSeed++),
+                                                 [](cImageProcessDIB& e, cDIBSection& c) { e.GrayScale(c); },
+                                                 "grayscale " + std::to_string(lWidth) + "x" + std::to_string(lHeight));
+}
+
+// Every one of the 2^24 colours once, so every sum the level is taken of, the exact halves
+// that round to even among them.
+TEST(ToneVectorPath, GrayScaleOfEveryColourMatchesThePlainLoop) {
+    cDIBSection cSource;
+    cSource.Create(4096, 4096);
+    for (std::int32_t r = 0; r < 4096; ++r) {
+        std::uint8_t* p = &test::at(cSource, 0, r, 0);
+        for (std::int32_t x = 0; x < 4096; ++x, p += 3) {
+            p[0] = std::uint8_t(x);
+            p[1] = std::uint8_t(r);
+            p[2] = std::uint8_t((x >> 8) | (r >> 8 << 4));
+        }
+    }
+    cImageProcessDIB cEngine;
+    cDIBSection cExpected = test::copyOf(cSource);
+    detail::SetVectorTarget(detail::VectorTarget::Scalar);
+    cEngine.GrayScale(cExpected);
+    for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
+        detail::SetVectorTarget(eTarget);
+        cDIBSection c = test::copyOf(cSource);
+        cEngine.GrayScale(c);
+        if (test::bytesOf(c) != test::bytesOf(cExpected))
+            ADD_FAILURE() << detail::VectorTargetName(eTarget) << ": " << test::firstDifferences(c, cExpected);
+    }
+    detail::SetVectorTarget(detail::BestVectorTarget());
 }
 
 }  // namespace
