@@ -92,10 +92,12 @@ void runCombine(const OperationInfo& op, OpTarget t, const OpArgs& a) {
     // without making two buffers.
     if (&cSource1 == &t.picture && &cSource2 != &t.work && t.picture.Width() == lWidth && t.picture.Height() == lHeight &&
         t.work.HasPixels() && t.work.Width() == lWidth && t.work.Height() == lHeight) {
-        if (cSource2.Width() == lWidth && cSource2.Height() == lHeight)
-            CopyBuffer(cSource2, t.work, t.engine.ThreadCount());
-        else
-            t.work.LoadPictureBlt(cSource2.hdc(), 0, 0, -1, -1, host::SRCCOPY);
+        if (cSource2.Width() == lWidth && cSource2.Height() == lHeight) {
+            CopyAndCombine(t.engine, cSource2, t.work, t.picture, lType, c.lMultiplier1, c.lOffset1, c.lMultiplier2,
+                           c.lOffset2);
+            return;
+        }
+        t.work.LoadPictureBlt(cSource2.hdc(), 0, 0, -1, -1, host::SRCCOPY);
         combine(t.work, t.picture);
         return;
     }

@@ -128,4 +128,14 @@ private:
 // transfer, split over iThreads threads (0: one per core).
 void CopyBuffer(const cDIBSection& cFrom, cDIBSection& cTo, int iThreads = 0);
 
+// A document's combination with a second picture of its own size: cWork receives a copy of
+// cSecond, then cPicture is combined with cWork (lType 1: AddImages(cWork, cPicture,
+// lMultiplier2, lOffset2 x 3, lMultiplier1, lOffset1 x 3); 2: AddLightest; 3: AddDarkest;
+// anything else: the copy alone). Band by band, each band combined while its copy is in the
+// cache; the plain copy-then-combine on the scalar reference target and for buffers of
+// unequal size.
+void CopyAndCombine(cImageProcessDIB& cEngine, const cDIBSection& cSecond, cDIBSection& cWork, cDIBSection& cPicture,
+                    std::int32_t lType, std::int32_t lMultiplier1, std::int32_t lOffset1, std::int32_t lMultiplier2,
+                    std::int32_t lOffset2);
+
 }  // namespace tintorel

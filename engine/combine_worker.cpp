@@ -180,14 +180,18 @@ template <bool b>
 TINTOREL_TARGET_AVX512 void chooseAVX512(const std::uint8_t* f, std::uint8_t* t, std::int32_t n) { chooseRowAVX2<b>(f, t, n); }
 
 template <bool bKeepDarker>
-void choosePixels(const cDIBSection& cFrom, cDIBSection& cTo, int iThreads) {
-    void (*run)(const std::uint8_t*, std::uint8_t*, std::int32_t) = choosePlainRow<bKeepDarker>;
-    switch (detail::ActiveVectorTarget()) {
-        case detail::VectorTarget::SSE4: run = chooseSSE4<bKeepDarker>; break;
-        case detail::VectorTarget::AVX2: run = chooseAVX2<bKeepDarker>; break;
-        case detail::VectorTarget::AVX512: run = chooseAVX512<bKeepDarker>; break;
-        default: break;
+void (*chooseRowFor(detail::VectorTarget eTarget))(const std::uint8_t*, std::uint8_t*, std::int32_t) {
+    switch (eTarget) {
+        case detail::VectorTarget::SSE4: return chooseSSE4<bKeepDarker>;
+        case detail::VectorTarget::AVX2: return chooseAVX2<bKeepDarker>;
+        case detail::VectorTarget::AVX512: return chooseAVX512<bKeepDarker>;
+        default: return choosePlainRow<bKeepDarker>;
     }
+}
+
+template <bool bKeepDarker>
+void choosePixels(const cDIBSection& cFrom, cDIBSection& cTo, int iThreads) {
+    void (*run)(const std::uint8_t*, std::uint8_t*, std::int32_t) = chooseRowFor<bKeepDarker>(detail::ActiveVectorTarget());
     detail::ParallelRanges(cTo.Height(), kRowsPerBand, iThreads, [&](std::int64_t r0, std::int64_t r1) {
         for (std::int64_t r = r0; r < r1; ++r)
             run(cFrom.DIBSectionBitsPtr() + std::ptrdiff_t(r) * cFrom.BytesPerScanLine(),
@@ -246,8 +250,25 @@ TINTOREL_ALWAYS_INLINE void addRowShort(const AddRowJob& j) {
     addRow<std::int16_t>(j.f + i, j.t + i, j.lBytes - i, lFrom, lTo, lConstant);
 }
 
+// The plain sum of two pictures, the commonest call: t + min(f, 255 - t) is the sum clamped
+// to 255, in byte lanes.
+TINTOREL_ALWAYS_INLINE void addRowPlainSum(const AddRowJob& j) {
+    std::int32_t i = 0;
+    for (; i + 32 <= j.lBytes; i += 32) {
+        V32b f, t;
+        std::memcpy(&f, j.f + i, 32);
+        std::memcpy(&t, j.t + i, 32);
+        const V32b room = 255 - t;
+        t += f < room ? f : room;
+        std::memcpy(j.t + i, &t, 32);
+    }
+    for (; i < j.lBytes; ++i) j.t[i] = static_cast<std::uint8_t>(std::min(j.t[i] + j.f[i], 255));
+}
+
 TINTOREL_ALWAYS_INLINE void addRowAny(const AddRowJob& j) {
-    if (j.bShort)
+    if (j.lFrom == 1 && j.lTo == 1 && j.lConstant == 0)
+        addRowPlainSum(j);
+    else if (j.bShort)
         addRowShort(j);
     else
         addRow<std::int32_t>(j.f, j.t, j.lBytes, j.lFrom, j.lTo, j.lConstant);
@@ -256,6 +277,32 @@ void addBaseline(const AddRowJob& j) { addRowAny(j); }
 TINTOREL_TARGET_SSE4 void addSSE4(const AddRowJob& j) { addRowAny(j); }
 TINTOREL_TARGET_AVX2 void addAVX2(const AddRowJob& j) { addRowAny(j); }
 TINTOREL_TARGET_AVX512 void addAVX512(const AddRowJob& j) { addRowAny(j); }
+
+// One offset per side and sums that fit 32 bits: the vector loop, exact as it stands. Each
+// product fits 64 bits (both factors are 32-bit); their sum may not, and then the sums
+// certainly leave 32 bits. Fills the job's arithmetic when the loop applies.
+bool vectorAddJob(std::int32_t lFromMultiplier, std::int32_t lFromOffsetR, std::int32_t lFromOffsetG,
+                  std::int32_t lFromOffsetB, std::int32_t lToMultiplier, std::int32_t lToOffsetR, std::int32_t lToOffsetG,
+                  std::int32_t lToOffsetB, AddRowJob& cJob) {
+    if (lFromOffsetR != lFromOffsetG || lFromOffsetR != lFromOffsetB || lToOffsetR != lToOffsetG ||
+        lToOffsetR != lToOffsetB)
+        return false;
+    std::int64_t lConstant = 0;
+    const bool bHuge = __builtin_add_overflow(std::int64_t{lToMultiplier} * lToOffsetR,
+                                              std::int64_t{lFromMultiplier} * lFromOffsetR, &lConstant) ||
+                       lConstant == INT64_MIN;
+    if (bHuge || std::llabs(lConstant) > INT32_MAX) return false;
+    const std::int64_t lBound =
+        (std::llabs(std::int64_t{lToMultiplier}) + std::llabs(std::int64_t{lFromMultiplier})) * 255 + std::llabs(lConstant);
+    if (lBound > INT32_MAX) return false;
+    cJob.lFrom = lFromMultiplier;
+    cJob.lTo = lToMultiplier;
+    cJob.lConstant = static_cast<std::int32_t>(lConstant);
+    cJob.bShort = lBound <= 32767;
+    return true;
+}
+
+using ChooseRow = void (*)(const std::uint8_t*, std::uint8_t*, std::int32_t);
 
 }  // namespace
 
@@ -284,27 +331,19 @@ bool cImageProcessDIB::AddImages(const cDIBSection& cFrom, cDIBSection& cTo, std
                                  std::int32_t lToOffsetB) {
     CheckPair(cFrom, cTo);
     const std::int32_t lRowBytes = cTo.Width() * 3;
-    // One offset per side and sums that fit 32 bits: the vector loop, exact as it stands.
-    // Each product fits 64 bits (both factors are 32-bit); their sum may not, and then the
-    // sums certainly leave 32 bits.
-    std::int64_t lConstant = 0;
-    const bool bHuge = __builtin_add_overflow(std::int64_t{lToMultiplier} * lToOffsetR,
-                                              std::int64_t{lFromMultiplier} * lFromOffsetR, &lConstant) ||
-                       lConstant == INT64_MIN;
-    const std::int64_t lBound =
-        (bHuge || std::llabs(lConstant) > INT32_MAX)
-            ? INT64_MAX
-            : (std::llabs(std::int64_t{lToMultiplier}) + std::llabs(std::int64_t{lFromMultiplier})) * 255 +
-                  std::llabs(lConstant);
-    const detail::VectorTarget eTarget = detail::ActiveVectorTarget();
-    if (lFromOffsetR == lFromOffsetG && lFromOffsetR == lFromOffsetB && lToOffsetR == lToOffsetG &&
-        lToOffsetR == lToOffsetB && lBound <= INT32_MAX && eTarget != detail::VectorTarget::Scalar) {
+    AddRowJob cJob{};
+    if (detail::ActiveVectorTarget() != detail::VectorTarget::Scalar &&
+        vectorAddJob(lFromMultiplier, lFromOffsetR, lFromOffsetG, lFromOffsetB, lToMultiplier, lToOffsetR, lToOffsetG,
+                     lToOffsetB, cJob)) {
         const detail::AddRowFunction run = detail::ActiveAddRow();
         detail::ParallelRanges(cTo.Height(), kRowsPerBand, m_iThreads, [&](std::int64_t r0, std::int64_t r1) {
-            for (std::int64_t r = r0; r < r1; ++r)
-                run({cFrom.DIBSectionBitsPtr() + std::ptrdiff_t(r) * cFrom.BytesPerScanLine(),
-                     cTo.DIBSectionBitsPtr() + std::ptrdiff_t(r) * cTo.BytesPerScanLine(), lRowBytes, lFromMultiplier,
-                     lToMultiplier, static_cast<std::int32_t>(lConstant), lBound <= 32767});
+            for (std::int64_t r = r0; r < r1; ++r) {
+                AddRowJob j = cJob;
+                j.f = cFrom.DIBSectionBitsPtr() + std::ptrdiff_t(r) * cFrom.BytesPerScanLine();
+                j.t = cTo.DIBSectionBitsPtr() + std::ptrdiff_t(r) * cTo.BytesPerScanLine();
+                j.lBytes = lRowBytes;
+                run(j);
+            }
         });
         return false;
     }
@@ -324,6 +363,55 @@ bool cImageProcessDIB::AddImages(const cDIBSection& cFrom, cDIBSection& cTo, std
         }
     });
     return false;
+}
+
+void CopyAndCombine(cImageProcessDIB& cEngine, const cDIBSection& cSecond, cDIBSection& cWork, cDIBSection& cPicture,
+                    std::int32_t lType, std::int32_t lMultiplier1, std::int32_t lOffset1, std::int32_t lMultiplier2,
+                    std::int32_t lOffset2) {
+    const detail::VectorTarget eTarget = detail::ActiveVectorTarget();
+    auto plain = [&] {
+        CopyBuffer(cSecond, cWork, cEngine.ThreadCount());
+        switch (lType) {
+            case 1:
+                cEngine.AddImages(cWork, cPicture, lMultiplier2, lOffset2, lOffset2, lOffset2, lMultiplier1, lOffset1,
+                                  lOffset1, lOffset1);
+                break;
+            case 2: cEngine.AddLightest(cWork, cPicture); break;
+            case 3: cEngine.AddDarkest(cWork, cPicture); break;
+            default: break;
+        }
+    };
+    const auto sameSize = [](const cDIBSection& a, const cDIBSection& b) {
+        return a.HasPixels() && b.HasPixels() && a.Width() == b.Width() && a.Height() == b.Height();
+    };
+    if (eTarget == detail::VectorTarget::Scalar || !sameSize(cSecond, cWork) || !sameSize(cWork, cPicture) ||
+        lType < 1 || lType > 3)
+        return plain();
+    AddRowJob cJob{};
+    if (lType == 1 && !vectorAddJob(lMultiplier2, lOffset2, lOffset2, lOffset2, lMultiplier1, lOffset1, lOffset1,
+                                    lOffset1, cJob))
+        return plain();
+    const detail::AddRowFunction add = detail::ActiveAddRow();
+    const ChooseRow choose = lType == 2 ? chooseRowFor<true>(eTarget) : chooseRowFor<false>(eTarget);
+    const std::ptrdiff_t lStride = cWork.BytesPerScanLine();
+    const std::int32_t lWidth = cPicture.Width();
+    detail::ParallelRanges(cPicture.Height(), kRowsPerBand, cEngine.ThreadCount(), [&](std::int64_t r0, std::int64_t r1) {
+        for (std::int64_t r = r0; r < r1; ++r) {
+            std::uint8_t* w = cWork.DIBSectionBitsPtr() + r * lStride;
+            std::uint8_t* t = cPicture.DIBSectionBitsPtr() + r * lStride;
+            // The whole row, padding included, as the whole-buffer copy moves it.
+            std::memcpy(w, cSecond.DIBSectionBitsPtr() + r * lStride, static_cast<std::size_t>(lStride));
+            if (lType == 1) {
+                AddRowJob j = cJob;
+                j.f = w;
+                j.t = t;
+                j.lBytes = 3 * lWidth;
+                add(j);
+            } else {
+                choose(w, t, lWidth);
+            }
+        }
+    });
 }
 
 }  // namespace tintorel
