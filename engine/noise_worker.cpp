@@ -1,5 +1,8 @@
 // Uniform noise added to every channel, in place.
+#include <algorithm>
+#include <bit>
 #include <cstring>
+#include <vector>
 
 #include "engine/tone_worker.h"
 #include "host/core/vector_target.h"
@@ -20,6 +23,12 @@ struct Noise {
     host::RandomStream cRandom;
     double dPercent, dRange, dHalf;
     bool bRandom;
+    // The whole-number form of the same noise (see noiseBlock), for ranges of at most 128 either
+    // way: the range, 2^23 - half x 2^24, and the least bits of a draw that change a
+    // pixel in random mode, all modulo 2^32; the blocks that go through noisePixel.
+    std::uint32_t uRange, uBias, uChangeFrom;
+    const std::uint32_t* pHalfway;
+    std::size_t uHalfways;
 };
 
 // One pixel, the plain way: the reference.
@@ -32,24 +41,256 @@ inline void noisePixel(const Noise& n, std::uint8_t* p, std::uint64_t uDraw) {
     }
 }
 
-// Eight pixels at a time: the same draws (the hash in 32-bit lanes) and the same double
-// arithmetic per channel as noisePixel, so every byte is the reference's. Counters stay below
-// 2^32 within a run of pixels (a picture has fewer than 2^30 pixels).
 using V8u = std::uint32_t __attribute__((vector_size(32)));
-using V4d = double __attribute__((vector_size(32)));
-using V4l = std::int64_t __attribute__((vector_size(32)));
-using V4i = std::int32_t __attribute__((vector_size(16)));
+using V32b = std::uint8_t __attribute__((vector_size(32)));
+using V32s = std::int8_t __attribute__((vector_size(32)));
 
-// host::Hash32 in eight lanes (a vector copy of it: a template shared with the scalar one
-// would take vectors across a call built for another target).
-TINTOREL_ALWAYS_INLINE V8u hash8(V8u x) {
+// ---- Ranges up to 128 either way (percentages -100..100): whole numbers, 32 pixels at a time.
+//
+// u is b x 2^-24 with b the draw's top 24 bits, so noisePixel's double arithmetic is exact: the
+// new value is p + (b x range - half x 2^24) / 2^24, rounded half to even and clamped to 0..255.
+// With r = b x range + 2^23 - half x 2^24 modulo 2^32, r's top byte is the offset rounded half
+// up, -64..64 as a signed byte (|b x range| is below 2^31). Half up and half to even differ only
+// when r's low 24 bits are all 0, that is when b x range = 2^23 modulo 2^24; the few blocks with
+// such a draw are found before the picture is walked (see halfwayBlocks) and go through
+// noisePixel. In random mode lPercent < u x 100 (exact as well) holds just when
+// b > lPercent x 2^24 / 100, that is when the draw's 32 bits are at least uChangeFrom.
+//
+// A block is 32 pixels whose first draw is a multiple of 128, so the draws of the block differ
+// from its first only in the low 7 bits: the steps of the two hash rounds that don't depend on
+// those bits are done once per block (see BlockKeys). Its 96 bytes are three chunks of 32 bytes;
+// vector v of chunk q holds in lane i the draw of byte 32q + 4i + v, so that four vectors fill
+// the chunk's lanes byte by byte.
+constexpr std::int32_t kBlockPixels = 32;
+constexpr std::int32_t kBlockBytes = 3 * kBlockPixels;
+constexpr std::uint64_t kBlockDraws = kDrawsPerPixel * kBlockPixels;
+
+struct BlockLayout {
+    std::uint32_t uChannelDraw[3][4][8];  // [chunk][byte in lane][lane]: the byte's draw within the block
+    std::uint32_t uPixelDraw[3][2][8];    // [chunk][first or second pixel of the lane's bytes][lane]: its first draw
+    std::uint32_t uFirstPixelBytes[3][8]; // [chunk][lane]: 0xFF in each byte of the lane's first pixel
+};
+
+constexpr BlockLayout makeBlockLayout() {
+    BlockLayout t{};
+    for (std::uint32_t q = 0; q < 3; ++q)
+        for (std::uint32_t i = 0; i < 8; ++i) {
+            const std::uint32_t uFirstByte = 32 * q + 4 * i, uFirstPixel = uFirstByte / 3;
+            t.uPixelDraw[q][0][i] = kDrawsPerPixel * uFirstPixel;
+            t.uPixelDraw[q][1][i] = kDrawsPerPixel * (uFirstPixel + 1);
+            for (std::uint32_t v = 0; v < 4; ++v) {
+                const std::uint32_t j = uFirstByte + v;
+                t.uChannelDraw[q][v][i] = kDrawsPerPixel * (j / 3) + 1 + j % 3;
+                if (j / 3 == uFirstPixel) t.uFirstPixelBytes[q][i] |= 0xFFu << (8 * v);
+            }
+        }
+    return t;
+}
+constexpr BlockLayout kLayout = makeBlockLayout();
+
+TINTOREL_ALWAYS_INLINE V8u load8(const std::uint32_t (&aLanes)[8]) {
+    V8u v;
+    std::memcpy(&v, aLanes, sizeof v);
+    return v;
+}
+
+// host::Hash32's multipliers.
+constexpr std::uint32_t kHashMul1 = 0x7FEB352Du, kHashMul2 = 0x846CA68Bu;
+
+// host::Hash32 in eight lanes (a copy of it here: host's Hash32 is not always inlined, and a
+// vector instance of it would take vectors across a call built for another target).
+TINTOREL_ALWAYS_INLINE V8u hash8(const V8u& uIn) {
+    V8u x = uIn;
     x ^= x >> 16;
-    x *= 0x7FEB352Du;
+    x *= kHashMul1;
     x ^= x >> 15;
-    x *= 0x846CA68Bu;
+    x *= kHashMul2;
     x ^= x >> 16;
     return x;
 }
+
+// The inverse of an odd number modulo 2^32 (Newton's iteration, each step doubling the bits).
+constexpr std::uint32_t inverseModulo(std::uint32_t a) {
+    std::uint32_t x = a;  // right in the low 3 bits
+    for (int i = 0; i < 4; ++i) x *= 2 - a * x;
+    return x;
+}
+constexpr std::uint32_t kUnhashMul1 = inverseModulo(kHashMul1), kUnhashMul2 = inverseModulo(kHashMul2);
+
+// host::Hash32 undone step by step, on one number or on eight (always inlined, like every
+// helper here that handles vectors): x ^= x >> 16 is its own inverse, x ^= x >> 15 is undone
+// by x ^= (x >> 15) ^ (x >> 30).
+template <class T>
+TINTOREL_ALWAYS_INLINE constexpr T unhash32(const T& uIn) {
+    T x = uIn;
+    x ^= x >> 16;
+    x *= kUnhashMul2;
+    x ^= (x >> 15) ^ (x >> 30);
+    x *= kUnhashMul1;
+    x ^= x >> 16;
+    return x;
+}
+static_assert(unhash32(host::Hash32(0x2545F491u)) == 0x2545F491u && unhash32(host::Hash32(0xFFFFFFFFu)) == 0xFFFFFFFFu);
+
+// Appends to aBlocks the blocks of the counters whose lane of uKeep is set.
+TINTOREL_ALWAYS_INLINE void appendBlocks(std::vector<std::uint32_t>& aBlocks, const V8u& uCounters, const V8u& uKeep) {
+    using V4q = std::uint64_t __attribute__((vector_size(32)));
+    const V4q uAny = (V4q)uKeep;
+    if ((uAny[0] | uAny[1] | uAny[2] | uAny[3]) == 0) return;
+    for (int i = 0; i < 8; ++i)
+        if (uKeep[i] != 0) aBlocks.push_back(static_cast<std::uint32_t>(uCounters[i] / kBlockDraws));
+}
+
+// The blocks (first draw / 128), in order, holding a channel draw below uDraws whose value falls
+// exactly halfway between two bytes; lRange is not 0. With range = 2^s x odd,
+// b x range = 2^23 modulo 2^24 just when b = 2^(23 - s) modulo 2^(24 - s): 2^s values of b,
+// 2^s x 256 of the draw's bits, each the bits of one counter (BitsAt is one-to-one). Whichever
+// are fewer, those counters or the picture's, are looked at, eight at a time. Every counter is
+// below 2^32 (high half 0).
+TINTOREL_ALWAYS_INLINE std::vector<std::uint32_t> halfwayBlocks(const host::RandomStream& cRandom, std::int64_t lRange,
+                                                                std::uint64_t uDraws) {
+    std::vector<std::uint32_t> aBlocks;
+    const int s = std::countr_zero(static_cast<std::uint64_t>(lRange < 0 ? -lRange : lRange));
+    const auto uLast = static_cast<std::uint32_t>(uDraws - 1);
+    const auto uChannels = static_cast<std::uint32_t>(kDrawsPerPixel - 1);  // a counter's draw within its pixel
+    const V8u uLanes = {0, 1, 2, 3, 4, 5, 6, 7};
+    if (uDraws < (256u << s)) {
+        for (std::uint32_t k = 0; k < uDraws; k += 8) {
+            const V8u uCounters = k + uLanes;
+            const V8u uScaled = (hash8(hash8(uCounters ^ cRandom.KeyLow()) ^ cRandom.KeyHigh()) >> 8) * static_cast<std::uint32_t>(lRange);
+            appendBlocks(aBlocks, uCounters,
+                         (V8u)((uCounters <= uLast) & ((uCounters & uChannels) != 0) & ((uScaled & 0xFFFFFFu) == 0x800000u)));
+        }
+    } else {
+        for (std::uint32_t k = 0; k < (256u << s); k += 8) {
+            // For number j x 256 + l: the bits (b << 8) | l, b's top s bits being j, then the half.
+            const V8u uNumbers = k + uLanes;
+            const V8u uBits = (((uNumbers >> 8) << (31 - s)) << 1) | (0x80000000u >> s) | (uNumbers & 255u);
+            const V8u uCounters = unhash32(unhash32(uBits) ^ cRandom.KeyHigh()) ^ cRandom.KeyLow();
+            appendBlocks(aBlocks, uCounters, (V8u)((uCounters <= uLast) & ((uCounters & uChannels) != 0)));
+        }
+    }
+    std::sort(aBlocks.begin(), aBlocks.end());
+    aBlocks.erase(std::unique(aBlocks.begin(), aBlocks.end()), aBlocks.end());
+    return aBlocks;
+}
+
+// What the draws of one block share. BitsAt(c) is Hash32(Hash32(c ^ KeyLow) ^ high), high being
+// the counter's high half plus KeyHigh. With c = block + offset (offset below 128) the first
+// x ^= x >> 16 gives first ^ offset, and its product with the first multiplier is
+// (first & ~127) x kHashMul1 + ((first & 127) ^ offset) x kHashMul1. The first round's last
+// x ^= x >> 16, the ^ high and the second round's first x ^= x >> 16 together are x ^ second.
+struct BlockKeys {
+    std::uint32_t uFirstProduct, uFirstLow, uSecond;
+};
+
+TINTOREL_ALWAYS_INLINE BlockKeys blockKeys(const host::RandomStream& cRandom, std::uint64_t uBlockDraw) {
+    const std::uint32_t uLow = static_cast<std::uint32_t>(uBlockDraw) ^ cRandom.KeyLow();
+    const std::uint32_t uHigh = static_cast<std::uint32_t>(uBlockDraw >> 32) + cRandom.KeyHigh();
+    const std::uint32_t uFirst = uLow ^ (uLow >> 16);
+    return {(uFirst & ~127u) * kHashMul1, uFirst & 127u, uHigh ^ (uHigh >> 16)};
+}
+
+// ((first & 127) ^ offset) x kHashMul1 for every offset of the layout. first & 127 changes only
+// every 2^16 draws (512 blocks), so a run makes these again only when it does.
+struct OffsetProducts {
+    std::uint32_t uFirstLow = ~0u;  // none yet: first & 127 is below 128
+    V8u aChannel[3][4] = {}, aPixel[3][2] = {};
+};
+
+template <bool bRandom>
+TINTOREL_ALWAYS_INLINE void updateOffsetProducts(OffsetProducts& t, std::uint32_t uFirstLow) {
+    if (t.uFirstLow == uFirstLow) return;
+    t.uFirstLow = uFirstLow;
+    for (int q = 0; q < 3; ++q) {
+        for (int v = 0; v < 4; ++v) t.aChannel[q][v] = (uFirstLow ^ load8(kLayout.uChannelDraw[q][v])) * kHashMul1;
+        if constexpr (bRandom)
+            for (int s = 0; s < 2; ++s) t.aPixel[q][s] = (uFirstLow ^ load8(kLayout.uPixelDraw[q][s])) * kHashMul1;
+    }
+}
+
+// BitsAt for the eight draws whose offset products are uOffsetProducts.
+TINTOREL_ALWAYS_INLINE V8u bits8(const BlockKeys& k, const V8u& uOffsetProducts) {
+    V8u x = k.uFirstProduct + uOffsetProducts;
+    x ^= x >> 15;
+    x *= kHashMul2;
+    x ^= k.uSecond;
+    x *= kHashMul1;
+    x ^= x >> 15;
+    x *= kHashMul2;
+    return x ^ (x >> 16);
+}
+
+// The noise on the block's 96 bytes at p, none of whose values falls halfway.
+template <bool bRandom>
+TINTOREL_ALWAYS_INLINE void noiseBlock(const Noise& n, OffsetProducts& t, std::uint8_t* __restrict p, std::uint64_t uBlockDraw) {
+    using V16h = std::uint16_t __attribute__((vector_size(32)));
+    const BlockKeys k = blockKeys(n.cRandom, uBlockDraw);
+    updateOffsetProducts<bRandom>(t, k.uFirstLow);
+    for (int q = 0; q < 3; ++q) {
+        V8u r[4];
+        for (int v = 0; v < 4; ++v) r[v] = (bits8(k, t.aChannel[q][v]) >> 8) * n.uRange + n.uBias;
+        // The four top bytes into the lanes' four bytes: in 16-bit halves, a takes r0's high
+        // half and r2's, b r1's and r3's; the even bytes come from a moved down, the odd from b.
+        const V16h a = __builtin_shufflevector((V16h)(r[0] >> 16), (V16h)r[2], 0, 17, 2, 19, 4, 21, 6, 23, 8, 25, 10, 27, 12, 29, 14, 31);
+        const V16h b = __builtin_shufflevector((V16h)(r[1] >> 16), (V16h)r[3], 0, 17, 2, 19, 4, 21, 6, 23, 8, 25, 10, 27, 12, 29, 14, 31);
+        const V32s o = (V32s)((V32b)(V16h{} + 0xFF00) != 0 ? (V32b)b : (V32b)(a >> 8));
+        // p + o clamped to 0..255 is min(max(p, lowest), highest) + o, where, with
+        // m = max(o, 0), lowest = m - o (that is max(-o, 0)) and highest = 255 - m keep the sum
+        // in range.
+        const V32b m = (V32b)(o > 0 ? o : V32s{});
+        V32b before;
+        std::memcpy(&before, p + 32 * q, sizeof before);
+        const V32b lowest = m - (V32b)o, highest = ~m;
+        const V32b raised = before > lowest ? before : lowest;
+        V32b after = (raised < highest ? raised : highest) + (V32b)o;
+        if constexpr (bRandom) {
+            const V8u uFirst = (V8u)(bits8(k, t.aPixel[q][0]) >= n.uChangeFrom);
+            const V8u uSecond = (V8u)(bits8(k, t.aPixel[q][1]) >= n.uChangeFrom);
+            const V32b change = (V32b)load8(kLayout.uFirstPixelBytes[q]) != 0 ? (V32b)uFirst : (V32b)uSecond;
+            after = change != 0 ? after : before;
+        }
+        std::memcpy(p + 32 * q, &after, sizeof after);
+    }
+}
+
+// Blocks are aligned on the pixel numbers, not on the run: a run's first and last blocks may be
+// partial, and go through a copy (the pixels the run doesn't cover get draws that are thrown away).
+template <bool bRandom>
+TINTOREL_ALWAYS_INLINE void narrowNoiseRun(const Noise& n, std::uint8_t* p, std::int32_t lCount, std::uint64_t uFirstDraw) {
+    OffsetProducts t;
+    std::uint64_t uPixel = uFirstDraw / kDrawsPerPixel;
+    const std::uint32_t* const pEnd = n.pHalfway + n.uHalfways;
+    const std::uint32_t* pHalfway = std::lower_bound(n.pHalfway, pEnd, static_cast<std::uint32_t>(uFirstDraw / kBlockDraws));
+    while (lCount > 0) {
+        const std::uint64_t uBlockDraw = uPixel / kBlockPixels * kBlockDraws;
+        const auto lSkip = static_cast<std::int32_t>(uPixel % kBlockPixels);
+        const std::int32_t lTake = std::min(kBlockPixels - lSkip, lCount);
+        while (pHalfway != pEnd && *pHalfway < uBlockDraw / kBlockDraws) ++pHalfway;
+        const bool bHalfway = pHalfway != pEnd && *pHalfway == uBlockDraw / kBlockDraws;
+        std::uint8_t aBlock[kBlockBytes];
+        std::uint8_t* pBlock = p;
+        if (lTake < kBlockPixels) {
+            pBlock = aBlock;
+            std::memset(aBlock, 0, sizeof aBlock);
+            std::memcpy(aBlock + 3 * lSkip, p, std::size_t(3 * lTake));
+        }
+        if (!bHalfway) noiseBlock<bRandom>(n, t, pBlock, uBlockDraw);
+        else
+            for (std::int32_t j = 0; j < kBlockPixels; ++j) noisePixel(n, pBlock + 3 * j, uBlockDraw + std::uint64_t(j) * kDrawsPerPixel);
+        if (lTake < kBlockPixels) std::memcpy(p, aBlock + 3 * lSkip, std::size_t(3 * lTake));
+        p += 3 * lTake;
+        uPixel += std::uint64_t(lTake);
+        lCount -= lTake;
+    }
+}
+
+// ---- Wider ranges: eight pixels at a time in double, the same draws (the hash in 32-bit
+// lanes) and the same arithmetic per channel as noisePixel, so every byte is the reference's.
+// Counters stay below 2^32 within a run of pixels (a picture has fewer than 2^30 pixels).
+using V4d = double __attribute__((vector_size(32)));
+using V4l = std::int64_t __attribute__((vector_size(32)));
+using V4i = std::int32_t __attribute__((vector_size(16)));
 
 // u for eight counters, as UniformAt gives it (24 bits times 2^-24, exact in double), in two
 // halves of four.
@@ -74,7 +315,7 @@ TINTOREL_ALWAYS_INLINE V4d noiseValues(const V4d& v, const V4d& u, const Noise& 
     return d >= 255.0 ? V4d{} + 255.0 : (d >= 0.0 ? rounded : V4d{});
 }
 
-TINTOREL_ALWAYS_INLINE void noiseRun(const Noise& n, std::uint8_t* p, std::int32_t lCount, std::uint64_t uFirstDraw) {
+TINTOREL_ALWAYS_INLINE void wideNoiseRun(const Noise& n, std::uint8_t* p, std::int32_t lCount, std::uint64_t uFirstDraw) {
     const V8u uPixels = {0, 4, 8, 12, 16, 20, 24, 28};
     std::int32_t k = 0;
     // Within 2^32 of the run's first draw the counters' high halves don't change.
@@ -105,36 +346,88 @@ TINTOREL_ALWAYS_INLINE void noiseRun(const Noise& n, std::uint8_t* p, std::int32
     for (; k < lCount; ++k) noisePixel(n, p + 3 * k, uFirstDraw + std::uint64_t(k) * kDrawsPerPixel);
 }
 
-void noiseBaseline(const Noise& n, std::uint8_t* p, std::int32_t c, std::uint64_t d) { noiseRun(n, p, c, d); }
-TINTOREL_TARGET_SSE4 void noiseSSE4(const Noise& n, std::uint8_t* p, std::int32_t c, std::uint64_t d) { noiseRun(n, p, c, d); }
-TINTOREL_TARGET_AVX2 void noiseAVX2(const Noise& n, std::uint8_t* p, std::int32_t c, std::uint64_t d) { noiseRun(n, p, c, d); }
-TINTOREL_TARGET_AVX512 void noiseAVX512(const Noise& n, std::uint8_t* p, std::int32_t c, std::uint64_t d) {
-    noiseRun(n, p, c, d);
+// How a call's pixels are done off the reference path.
+enum class Form { Nothing, Narrow, NarrowRandom, Wide };
+
+TINTOREL_ALWAYS_INLINE void noiseRun(Form eForm, const Noise& n, std::uint8_t* p, std::int32_t lCount, std::uint64_t uFirstDraw) {
+    if (eForm == Form::Narrow) narrowNoiseRun<false>(n, p, lCount, uFirstDraw);
+    if (eForm == Form::NarrowRandom) narrowNoiseRun<true>(n, p, lCount, uFirstDraw);
+    if (eForm == Form::Wide) wideNoiseRun(n, p, lCount, uFirstDraw);
+}
+
+// One target's loops: the halfway blocks and the runs.
+struct NoiseLoops {
+    std::vector<std::uint32_t> (*halfway)(const host::RandomStream&, std::int64_t, std::uint64_t);
+    void (*run)(Form, const Noise&, std::uint8_t*, std::int32_t, std::uint64_t);
+};
+
+using Halfway = std::vector<std::uint32_t>;
+Halfway halfwayBaseline(const host::RandomStream& c, std::int64_t l, std::uint64_t u) { return halfwayBlocks(c, l, u); }
+TINTOREL_TARGET_SSE4 Halfway halfwaySSE4(const host::RandomStream& c, std::int64_t l, std::uint64_t u) { return halfwayBlocks(c, l, u); }
+TINTOREL_TARGET_AVX2 Halfway halfwayAVX2(const host::RandomStream& c, std::int64_t l, std::uint64_t u) { return halfwayBlocks(c, l, u); }
+TINTOREL_TARGET_AVX512 Halfway halfwayAVX512(const host::RandomStream& c, std::int64_t l, std::uint64_t u) {
+    return halfwayBlocks(c, l, u);
+}
+
+void noiseBaseline(Form e, const Noise& n, std::uint8_t* p, std::int32_t c, std::uint64_t d) { noiseRun(e, n, p, c, d); }
+TINTOREL_TARGET_SSE4 void noiseSSE4(Form e, const Noise& n, std::uint8_t* p, std::int32_t c, std::uint64_t d) {
+    noiseRun(e, n, p, c, d);
+}
+TINTOREL_TARGET_AVX2 void noiseAVX2(Form e, const Noise& n, std::uint8_t* p, std::int32_t c, std::uint64_t d) {
+    noiseRun(e, n, p, c, d);
+}
+TINTOREL_TARGET_AVX512 void noiseAVX512(Form e, const Noise& n, std::uint8_t* p, std::int32_t c, std::uint64_t d) {
+    noiseRun(e, n, p, c, d);
+}
+
+NoiseLoops loopsFor(detail::VectorTarget eTarget) {
+    if (eTarget == detail::VectorTarget::SSE4) return {halfwaySSE4, noiseSSE4};
+    if (eTarget == detail::VectorTarget::AVX2) return {halfwayAVX2, noiseAVX2};
+    if (eTarget == detail::VectorTarget::AVX512) return {halfwayAVX512, noiseAVX512};
+    return {halfwayBaseline, noiseBaseline};
 }
 
 }  // namespace
 
 void cImageProcessDIB::AddNoise(cDIBSection& cTo, std::int32_t lPercent, bool bRandom) {
     CheckBuffer(cTo);
+    const host::RandomStream cRandom = host::NextRandomStream();
     // In 64 bits: a percentage above about 16.7 million would overflow lPercent x 128.
     const std::int64_t lRange = std::int64_t{lPercent} * 128 / 100;
     const std::int64_t lHalf = lRange / 2;
-    const Noise n{host::NextRandomStream(), static_cast<double>(lPercent), static_cast<double>(lRange),
-                  static_cast<double>(lHalf), bRandom};
     const std::uint64_t uWidth = static_cast<std::uint64_t>(cTo.Width());
+    const std::uint64_t uDraws = uWidth * static_cast<std::uint64_t>(cTo.Height()) * kDrawsPerPixel;
     const detail::VectorTarget eTarget = detail::ActiveVectorTarget();
+    // A range of 0 adds 0 to every channel; in random mode no draw reaches 100 percent, and
+    // below 0 percent every pixel changes. The whole-number form needs every counter below 2^32.
+    Form eForm = Form::Wide;
+    if (lRange == 0 || (bRandom && lPercent >= 100)) eForm = Form::Nothing;
+    else if (lRange >= -128 && lRange <= 128 && uDraws <= (std::uint64_t{1} << 32))
+        eForm = bRandom && lPercent > 0 ? Form::NarrowRandom : Form::Narrow;
+    const NoiseLoops cLoops = loopsFor(eTarget);
+    std::vector<std::uint32_t> aHalfway;
+    if (eTarget != detail::VectorTarget::Scalar && (eForm == Form::Narrow || eForm == Form::NarrowRandom))
+        aHalfway = cLoops.halfway(cRandom, lRange, uDraws);
+    // Random mode: a draw changes its pixel when b x 100 > lPercent x 2^24, b its top 24 bits.
+    const std::int64_t lChangeFrom = lPercent < 0 ? 0 : (std::int64_t{lPercent} * (1 << 24) / 100 + 1) * 256;
+    const Noise n{cRandom,
+                  static_cast<double>(lPercent),
+                  static_cast<double>(lRange),
+                  static_cast<double>(lHalf),
+                  bRandom,
+                  static_cast<std::uint32_t>(lRange),
+                  static_cast<std::uint32_t>((1 << 23) - lHalf * (1 << 24)),
+                  static_cast<std::uint32_t>(lChangeFrom),
+                  aHalfway.data(),
+                  aHalfway.size()};
     if (eTarget == detail::VectorTarget::Scalar) {
         detail::TransformEveryPixel(*this, cTo, [&](std::uint8_t* p, std::int32_t x, std::int32_t r) {
             noisePixel(n, p, (static_cast<std::uint64_t>(r) * uWidth + static_cast<std::uint64_t>(x)) * kDrawsPerPixel);
         });
         return;
     }
-    void (*run)(const Noise&, std::uint8_t*, std::int32_t, std::uint64_t) = noiseBaseline;
-    if (eTarget == detail::VectorTarget::SSE4) run = noiseSSE4;
-    if (eTarget == detail::VectorTarget::AVX2) run = noiseAVX2;
-    if (eTarget == detail::VectorTarget::AVX512) run = noiseAVX512;
     detail::TransformEveryRun(*this, cTo, [&](std::uint8_t* p, std::int32_t lCount, std::int32_t x0, std::int32_t r) {
-        run(n, p, lCount, (static_cast<std::uint64_t>(r) * uWidth + static_cast<std::uint64_t>(x0)) * kDrawsPerPixel);
+        cLoops.run(eForm, n, p, lCount, (static_cast<std::uint64_t>(r) * uWidth + static_cast<std::uint64_t>(x0)) * kDrawsPerPixel);
     });
 }
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/cImageProcessDIB.h"
@@ -203,6 +206,116 @@ TEST(AddNoise, VectorPathMatchesTheReference) {
                 }
             detail::SetVectorTarget(detail::BestVectorTarget());
         }
+}
+
+// The picture and events of one AddNoise call from uSeed, on the active target.
+struct NoiseRun {
+    cDIBSection cPicture;
+    std::vector<std::string> events;
+};
+
+NoiseRun noiseRun(const cDIBSection& cStart, std::int32_t lPercent, bool bRandom, int iThreads, std::int32_t lStrip,
+                  std::uint64_t uSeed) {
+    host::SeedRandom(uSeed);
+    NoiseRun k{test::copyOf(cStart), {}};
+    cImageProcessDIB cEngine;
+    test::EventRecorder cEvents;
+    cEngine.SetListener(&cEvents);
+    cEngine.SetThreadCount(iThreads);
+    cEngine.SetStripWidth(lStrip);
+    cEngine.AddNoise(k.cPicture, lPercent, bRandom);
+    k.events = cEvents.events;
+    return k;
+}
+
+// Every target this processor has, at each of the thread counts and strip widths, against the
+// Scalar reference: the same bytes (row padding included) and the same events.
+void expectEveryTargetMatches(const cDIBSection& cStart, std::int32_t lPercent, bool bRandom,
+                              std::initializer_list<std::pair<int, std::int32_t>> splits, const std::string& sName,
+                              std::uint64_t uSeed = 2024) {
+    detail::SetVectorTarget(detail::VectorTarget::Scalar);
+    const NoiseRun cExpected = noiseRun(cStart, lPercent, bRandom, 1, 0, uSeed);
+    for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
+        detail::SetVectorTarget(eTarget);
+        for (auto [iThreads, lStrip] : splits) {
+            const NoiseRun c = noiseRun(cStart, lPercent, bRandom, iThreads, lStrip, uSeed);
+            const std::string sWhere = sName + ", " + std::to_string(lPercent) + "% " + (bRandom ? "random" : "uniform") + ", " +
+                                       detail::VectorTargetName(eTarget) + ", " + std::to_string(iThreads) + " threads, strips of " +
+                                       std::to_string(lStrip);
+            EXPECT_EQ(test::firstDifferences(c.cPicture, cExpected.cPicture), "") << sWhere;
+            EXPECT_EQ(c.events, cExpected.events) << sWhere;
+        }
+    }
+    detail::SetVectorTarget(detail::BestVectorTarget());
+}
+
+// Sizes whose rows start and end at every position within the vector loops' blocks of 32
+// pixels (33 columns: each row starts one pixel further on), padded rows, single rows and
+// columns, and a picture past 2^16 draws; percentages inside and outside 0..100.
+TEST(AddNoise, EveryTargetMatchesTheReferenceOnAwkwardSizes) {
+    struct Size {
+        std::int32_t lWidth, lHeight;
+    };
+    const Size sizes[] = {{1, 1}, {1, 45}, {45, 1}, {33, 34}, {31, 3}, {7, 5}, {64, 2}, {301, 60}};
+    const std::int32_t percents[] = {0,   1,    20,  100,       255,       -1,
+                                     -20, -100, -101, 101, 2000000000, std::numeric_limits<std::int32_t>::max(),
+                                     std::numeric_limits<std::int32_t>::min()};
+    for (const Size& z : sizes) {
+        const cDIBSection cStart = test::makeNoisePicture(z.lWidth, z.lHeight, 9);
+        const std::string sName = std::to_string(z.lWidth) + "x" + std::to_string(z.lHeight);
+        for (std::int32_t lPercent : percents)
+            for (bool bRandom : {false, true})
+                expectEveryTargetMatches(cStart, lPercent, bRandom, {{1, 0}, {2, 3}, {7, 5}, {7, 1}}, sName);
+    }
+}
+
+// The number of channel values exactly halfway between two bytes (u x range with a fraction
+// of exactly one half: only some draws, when the range has factors of 2) that the call from
+// uSeed changes, each checked in cResult: rounded to the even byte.
+int checkHalfwayValues(const cDIBSection& cStart, const cDIBSection* pResult, std::int32_t lPercent, bool bRandom,
+                       std::uint64_t uSeed) {
+    const std::int64_t lRange = std::int64_t{lPercent} * 128 / 100, lHalf = lRange / 2;
+    host::SeedRandom(uSeed);
+    const host::RandomStream cRandom = host::NextRandomStream();  // the stream the call takes
+    int iHalfway = 0;
+    for (std::int32_t r = 0; r < cStart.Height(); ++r)
+        for (std::int32_t x = 0; x < cStart.Width(); ++x) {
+            const std::uint64_t uDraw = (std::uint64_t(r) * std::uint64_t(cStart.Width()) + std::uint64_t(x)) * 4;
+            if (bRandom && !(lPercent < double(cRandom.UniformAt(uDraw)) * 100.0)) continue;
+            for (int c = 0; c < 3; ++c) {
+                const std::int64_t lScaled = std::int64_t(cRandom.BitsAt(uDraw + 1 + std::uint64_t(c)) >> 8) * lRange;
+                if (((lScaled % (1 << 24)) + (1 << 24)) % (1 << 24) != (1 << 23)) continue;
+                ++iHalfway;
+                const double dValue = double(at(cStart, x, r, c)) - double(lHalf) + double(lScaled) / double(1 << 24);
+                if (pResult == nullptr || !(dValue > 0.0 && dValue < 255.0)) continue;
+                const int iByte = at(*pResult, x, r, c);
+                EXPECT_EQ(std::abs(iByte - dValue), 0.5) << x << ", " << r << ", " << c;
+                EXPECT_EQ(iByte % 2, 0) << x << ", " << r << ", " << c;
+            }
+        }
+    return iHalfway;
+}
+
+// Halfway values round to the even byte on every target, in a picture large enough to hold
+// many and in small ones (found by trying seeds) that hold a few.
+TEST(AddNoise, HalfwayValuesRoundToEvenOnEveryTarget) {
+    struct Case {
+        std::int32_t lWidth, lHeight, lPercent;
+        bool bRandom;
+    };
+    const Case cases[] = {{1024, 512, 100, false}, {1024, 512, -100, false}, {1024, 512, 50, true},
+                          {64, 48, 100, false},    {64, 48, -100, false},    {64, 48, 50, true}, {45, 9, 50, false}};
+    for (const Case& k : cases) {
+        const std::string sName = std::to_string(k.lWidth) + "x" + std::to_string(k.lHeight);
+        const cDIBSection cStart = test::makeNoisePicture(k.lWidth, k.lHeight, 4);
+        std::uint64_t uSeed = 1;
+        while (uSeed < 5000 && checkHalfwayValues(cStart, nullptr, k.lPercent, k.bRandom, uSeed) == 0) ++uSeed;
+        detail::SetVectorTarget(detail::VectorTarget::Scalar);
+        const NoiseRun cExpected = noiseRun(cStart, k.lPercent, k.bRandom, 1, 0, uSeed);
+        EXPECT_GT(checkHalfwayValues(cStart, &cExpected.cPicture, k.lPercent, k.bRandom, uSeed), 0)
+            << sName << ", " << k.lPercent << "%: no seed gives a halfway value";
+        expectEveryTargetMatches(cStart, k.lPercent, k.bRandom, {{1, 0}, {7, 5}}, sName, uSeed);
+    }
 }
 
 }  // namespace
