@@ -8,10 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/cImageProcessDIB.h"
+#include "engine/palette_table.h"
 #include "host/core/vector_target.h"
 #include "host/core/Error.h"
 #include "host/core/random.h"
@@ -45,7 +49,7 @@ protected:
     fs::path m_dir;
 };
 
-cPalette paletteOf(std::initializer_list<cPalette::Entry> entries, const std::string& sFile) {
+cPalette paletteOf(const std::vector<cPalette::Entry>& entries, const std::string& sFile) {
     std::string sText = "JASC-PAL\r\n";
     for (const cPalette::Entry& e : entries) {
         sText.append(std::to_string(e.red)).append(" ").append(std::to_string(e.green)).append(" ");
@@ -384,6 +388,235 @@ TEST_F(PaletteFiles, StripScanMatchesTheColumnScan) {
                 EXPECT_EQ(cEvents.events, cExpectedEvents.events) << w << "x" << h;
             }
         }
+}
+
+}  // namespace
+}  // namespace tintorel
+
+namespace tintorel {
+namespace {
+
+using detail::packColour;
+
+// For every colour (a packColour value), the position from 0 of the first entry at the
+// smallest distance, which is the smallest pair (distance, position): kept as distance << 8
+// | position, it is the smallest number. Each entry starts at its own colour at distance 0;
+// as the distance is the sum of the three channels' distances, spreading the pairs one
+// level at a time along blue, then green, then red, each way, leaves every colour holding
+// the smallest pair over all entries. Palettes of up to 256 entries.
+std::vector<std::uint8_t> nearestEverywhere(const cPalette& cPal) {
+    constexpr std::uint32_t kFar = 1u << 30, kLevel = 256;
+    constexpr std::size_t kColours = std::size_t{1} << 24;
+    std::vector<std::uint32_t> aKey(kColours, kFar);
+    for (std::int32_t i = 1; i <= cPal.Count(); ++i) {
+        std::uint32_t& u = aKey[packColour(std::uint32_t(cPal.Red(i)), std::uint32_t(cPal.Green(i)), std::uint32_t(cPal.Blue(i)))];
+        u = std::min(u, std::uint32_t(i - 1));
+    }
+    // Along the channel whose levels lie uStride apart, within each run of 256 levels, all
+    // uStride colours of a level at once.
+    for (std::size_t uStride : {std::size_t{1}, std::size_t{256}, std::size_t{65536}})
+        for (std::uint32_t* pRun = aKey.data(); pRun < aKey.data() + kColours; pRun += 256 * uStride) {
+            for (std::size_t v = 1; v < 256; ++v)
+                for (std::size_t i = 0; i < uStride; ++i)
+                    pRun[v * uStride + i] = std::min(pRun[v * uStride + i], pRun[(v - 1) * uStride + i] + kLevel);
+            for (std::size_t v = 255; v-- > 0;)
+                for (std::size_t i = 0; i < uStride; ++i)
+                    pRun[v * uStride + i] = std::min(pRun[v * uStride + i], pRun[(v + 1) * uStride + i] + kLevel);
+        }
+    std::vector<std::uint8_t> aNearest(kColours);
+    for (std::size_t u = 0; u < kColours; ++u) aNearest[u] = static_cast<std::uint8_t>(aKey[u] & 0xFF);
+    return aNearest;
+}
+
+// Palettes of at most 256 entries that make the nearest-entry search work hard.
+std::vector<std::pair<cPalette, std::string>> awkwardPalettes(const fs::path& dir) {
+    std::vector<std::pair<cPalette, std::string>> palettes;
+    palettes.emplace_back(cPalette{}, "216ie.pal: a cube of 216 colours, then 40 grays");
+    palettes.back().first.LoadFromFile((fs::path(TINTOREL_SOURCE_DIR) / "data" / "216ie.pal").string());
+    palettes.emplace_back(paletteOf({{0, 0, 0}}, (dir / "one.pal").string()), "one entry, all channels 0");
+    std::uint64_t uState = 7;
+    auto next = [&uState](std::uint64_t uLimit) { return static_cast<std::uint8_t>(host::SplitMix64(++uState) % uLimit); };
+    std::vector<cPalette::Entry> aRandom;
+    for (int i = 0; i < 200; ++i) aRandom.push_back({next(256), next(256), next(256)});
+    for (int i = 0; i < 56; ++i) aRandom.push_back(aRandom[next(200)]);
+    palettes.emplace_back(paletteOf(aRandom, (dir / "random.pal").string()), "256 random entries, 56 of them repeated");
+    // Levels 64 apart: a colour halfway between two levels has a tie; each colour is there
+    // twice, the later copy never the answer.
+    std::vector<cPalette::Entry> aLattice;
+    for (int k = 0; k < 2; ++k)
+        for (std::uint8_t r = 0; r < 4; ++r)
+            for (std::uint8_t g = 0; g < 4; ++g)
+                for (std::uint8_t b = 0; b < 4; ++b) aLattice.push_back({std::uint8_t(r * 64), std::uint8_t(g * 64), std::uint8_t(b * 64)});
+    palettes.emplace_back(paletteOf(aLattice, (dir / "lattice.pal").string()), "a lattice, twice: ties everywhere");
+    std::vector<cPalette::Entry> aFew;
+    for (int i = 0; i < 256; ++i) aFew.push_back({std::uint8_t(next(3) * 127), std::uint8_t(next(2) * 255), std::uint8_t(next(3) * 127)});
+    palettes.emplace_back(paletteOf(aFew, (dir / "few.pal").string()), "256 entries of 18 colours, channels 0 among them");
+    palettes.emplace_back(paletteOf({{255, 255, 255}, {0, 0, 0}, {255, 0, 0}}, (dir / "three.pal").string()), "three corners");
+    return palettes;
+}
+
+// The reference for the reference: the slow scan agrees with the spread pairs on a sample.
+void expectSpreadAgreesWithTheScan(const cPalette& cPal, const std::vector<std::uint8_t>& aNearest, const std::string& sWhy) {
+    std::uint64_t uState = 3;
+    for (int q = 0; q < 3000; ++q) {
+        const std::uint32_t u = static_cast<std::uint32_t>(host::SplitMix64(++uState)) & 0xFFFFFFu;
+        const std::int32_t r = std::int32_t(u >> 16), g = std::int32_t((u >> 8) & 255), b = std::int32_t(u & 255);
+        ASSERT_EQ(aNearest[u] + 1, closestByScan(cPal, r, g, b)) << sWhy << " at " << r << " " << g << " " << b;
+    }
+}
+
+// Asks for uCount colours from the uFirst-th on, in runs of 4096 that follow each other in a
+// scrambled order (an odd multiplier permutes the 4096 runs), so that cells are filled in no
+// particular order; returns the first few differences.
+std::string differencesFromTable(detail::PaletteTable& cTable, const std::vector<std::uint8_t>& aNearest,
+                                 std::uint32_t uFirst, std::uint32_t uCount) {
+    std::string sDifferences;
+    int iShown = 0;
+    for (std::uint32_t i = 0; i < uCount; ++i) {
+        const std::uint32_t v = uFirst + i;
+        const std::uint32_t u = ((((v >> 12) * 2654435761u) & 0xFFFu) << 12 | (v & 0xFFFu));
+        const std::uint32_t uPosition = cTable.Position(u);
+        if (uPosition != aNearest[u] && iShown++ < 5)
+            sDifferences += "colour " + std::to_string(u) + ": " + std::to_string(uPosition) + " instead of " +
+                            std::to_string(aNearest[u]) + "; ";
+    }
+    return sDifferences;
+}
+
+TEST_F(PaletteFiles, TableGivesTheScansAnswerForEveryColour) {
+    for (auto& [cPal, sWhy] : awkwardPalettes(m_dir)) {
+        const std::vector<std::uint8_t> aNearest = nearestEverywhere(cPal);
+        expectSpreadAgreesWithTheScan(cPal, aNearest, sWhy);
+        const auto pTable = std::make_unique<detail::PaletteTable>(cPal);
+        ASSERT_TRUE(pTable->HasTable()) << sWhy;
+        EXPECT_EQ(differencesFromTable(*pTable, aNearest, 0, 1u << 24), "") << sWhy;
+    }
+}
+
+TEST_F(PaletteFiles, TableFilledByManyThreadsAtOnceGivesTheSameAnswers) {
+    const auto palettes = awkwardPalettes(m_dir);
+    const cPalette& cPal = palettes[2].first;
+    const std::vector<std::uint8_t> aNearest = nearestEverywhere(cPal);
+    const auto pTable = std::make_unique<detail::PaletteTable>(cPal);
+    constexpr int kThreads = 6;
+    std::string aDifferences[kThreads];
+    std::vector<std::thread> threads;
+    // Overlapping halves of the colours: most cells are asked for by several threads at once.
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] { aDifferences[t] = differencesFromTable(*pTable, aNearest, std::uint32_t(t) << 21, 1u << 23); });
+    for (std::thread& t : threads) t.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(aDifferences[t], "") << "thread " << t;
+}
+
+TEST_F(PaletteFiles, PalettesTooLargeForTheTableAreAskedEachTime) {
+    std::vector<cPalette::Entry> aEntries;
+    std::uint64_t uState = 11;
+    for (int i = 0; i < 300; ++i) {
+        const std::uint64_t u = host::SplitMix64(++uState);
+        aEntries.push_back({std::uint8_t(u), std::uint8_t(u >> 8), std::uint8_t(u >> 16)});
+    }
+    const cPalette cPal = paletteOf(aEntries, (m_dir / "large.pal").string());
+    const auto pTable = std::make_unique<detail::PaletteTable>(cPal);
+    EXPECT_FALSE(pTable->HasTable());
+    for (int q = 0; q < 2000; ++q) {
+        const std::uint32_t u = static_cast<std::uint32_t>(host::SplitMix64(++uState)) & 0xFFFFFFu;
+        const std::int32_t r = std::int32_t(u >> 16), g = std::int32_t((u >> 8) & 255), b = std::int32_t(u & 255);
+        ASSERT_EQ(std::int32_t(pTable->Position(u)) + 1, closestByScan(cPal, r, g, b)) << r << " " << g << " " << b;
+    }
+}
+
+// A work buffer whose row padding holds bytes of its own, which both buffers end with.
+cDIBSection workBufferFor(const cDIBSection& c) {
+    cDIBSection cWork = test::makeNoisePicture(c.Width(), c.Height(), 5);
+    for (std::int32_t r = 0; r < cWork.Height(); ++r)
+        for (std::int32_t i = cWork.Width() * 3; i < cWork.BytesPerScanLine(); ++i)
+            cWork.DIBSectionBitsPtr()[std::size_t(r) * std::size_t(cWork.BytesPerScanLine()) + std::size_t(i)] = std::uint8_t(0xA0 + i);
+    return cWork;
+}
+
+// Every thread count and strip width against the plain column scan: both buffers byte for
+// byte, padding included, and the events.
+TEST_F(PaletteFiles, EveryThreadCountAndStripWidthMatchesTheColumnScan) {
+    std::vector<std::pair<cPalette, std::string>> palettes;
+    palettes.emplace_back(awkwardPalettes(m_dir)[0]);
+    palettes.emplace_back(paletteOf({{0, 0, 0}, {255, 255, 255}, {200, 30, 30}, {30, 200, 30}}, (m_dir / "small.pal").string()), "four colours");
+    palettes.emplace_back(paletteOf({{90, 60, 30}}, (m_dir / "one.pal").string()), "one colour");
+    std::vector<cPalette::Entry> aLarge;
+    for (int i = 0; i < 300; ++i) aLarge.push_back({std::uint8_t(i * 7), std::uint8_t(i * 13), std::uint8_t(i * 29)});
+    palettes.emplace_back(paletteOf(aLarge, (m_dir / "large.pal").string()), "300 colours, no table");
+    struct Size {
+        std::int32_t lWidth, lHeight;
+        const char* why;
+    };
+    const Size sizes[] = {{1, 1, "one pixel"}, {2, 2, "no inner column"}, {4, 1, "one row"}, {1, 13, "one column"},
+                          {3, 70, "narrow and tall"}, {97, 9, "eight rows worked together, then one alone"},
+                          {150, 77, "row padding, odd height"}, {1100, 19, "wider than two strips of 512"}};
+    for (const auto& [cPal, sWhy] : palettes)
+        for (const Size& size : sizes) {
+            const cDIBSection cStart = test::makeNoisePicture(size.lWidth, size.lHeight, std::uint32_t(size.lWidth * 31 + size.lHeight));
+            cImageProcessDIB cEngine;
+            test::EventRecorder cExpectedEvents;
+            cEngine.SetListener(&cExpectedEvents);
+            cDIBSection cExpected = test::copyOf(cStart), cExpectedWork = workBufferFor(cStart);
+            detail::SetVectorTarget(detail::VectorTarget::Scalar);
+            cEngine.ApplyPalette(cExpected, cExpectedWork, cPal);
+            detail::SetVectorTarget(detail::BestVectorTarget());
+            for (int iThreads : {1, 2, 7})
+                for (std::int32_t lStrip : {0, 1, 5}) {
+                    test::EventRecorder cEvents;
+                    cEngine.SetListener(&cEvents);
+                    cEngine.SetThreadCount(iThreads);
+                    cEngine.SetStripWidth(lStrip);
+                    cDIBSection c = test::copyOf(cStart), cWork = workBufferFor(cStart);
+                    cEngine.ApplyPalette(c, cWork, cPal);
+                    const std::string sCase = sWhy + ", " + size.why + ", " + std::to_string(iThreads) + " threads, strip " + std::to_string(lStrip);
+                    EXPECT_EQ(test::firstDifferences(c, cExpected), "") << sCase;
+                    EXPECT_EQ(test::firstDifferences(cWork, cExpectedWork), "") << sCase;
+                    EXPECT_EQ(cEvents.events, cExpectedEvents.events) << sCase;
+                }
+        }
+}
+
+TEST_F(PaletteFiles, EveryVectorTargetMatchesTheColumnScan) {
+    const cPalette cPal = awkwardPalettes(m_dir)[0].first;
+    test::expectEveryPathMatchesTheReference(
+        test::makeNoisePicture(203, 45, 4),
+        [&cPal](cImageProcessDIB& cEngine, cDIBSection& c) {
+            cDIBSection cWork = workBufferFor(c);
+            cEngine.ApplyPalette(c, cWork, cPal);
+        },
+        "216ie.pal");
+}
+
+// A listener that fails part way on 7 threads: its exception reaches the caller, with no
+// event after it and no worker left behind, and the next runs give the whole result.
+TEST_F(PaletteFiles, AListenerThatThrowsLeavesNoWorkerBehind) {
+    struct Failing : cImageProcessDIBEvents {
+        int iCalls = 0;
+        void Progress(std::int32_t) override {
+            if (++iCalls == 150) throw std::runtime_error("stopped");
+        }
+    };
+    const cPalette cPal = awkwardPalettes(m_dir)[0].first;
+    const cDIBSection cStart = test::makeNoisePicture(700, 300, 8);
+    cImageProcessDIB cEngine;
+    cDIBSection cExpected = test::copyOf(cStart), cExpectedWork = workBufferFor(cStart);
+    detail::SetVectorTarget(detail::VectorTarget::Scalar);
+    cEngine.ApplyPalette(cExpected, cExpectedWork, cPal);
+    detail::SetVectorTarget(detail::BestVectorTarget());
+    cEngine.SetThreadCount(7);
+    for (int iRun = 0; iRun < 3; ++iRun) {
+        Failing cFailing;
+        cEngine.SetListener(&cFailing);
+        cDIBSection c = test::copyOf(cStart), cWork = workBufferFor(cStart);
+        EXPECT_THROW(cEngine.ApplyPalette(c, cWork, cPal), std::runtime_error);
+        EXPECT_EQ(cFailing.iCalls, 150);
+    }
+    cEngine.SetListener(nullptr);
+    cDIBSection c = test::copyOf(cStart), cWork = workBufferFor(cStart);
+    cEngine.ApplyPalette(c, cWork, cPal);
+    EXPECT_EQ(test::firstDifferences(c, cExpected), "");
+    EXPECT_EQ(test::firstDifferences(cWork, cExpectedWork), "");
 }
 
 }  // namespace
