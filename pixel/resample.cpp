@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "host/core/Error.h"
 #include "host/core/thread_pool.h"
+#include "host/core/vector_target.h"
+#include "pixel/resample_rows.h"
 
 namespace tintorel {
 namespace {
@@ -21,63 +24,30 @@ inline double roundHalfEven(double d) {
 
 inline std::uint8_t clampToByte(double d) { return static_cast<std::uint8_t>(std::clamp(d, 0.0, 255.0)); }
 
-// A sample position along one axis: the left (or lower) neighbour, the other neighbour, and
-// the fraction of the other one.
-struct Sample {
-    std::int32_t lNear;
-    std::int32_t lFar;
-    double dFraction;
-};
+using detail::ResampleSample;
 
-// Position i x fRatio: the product and its floor in double precision, the fraction taken
-// from the product rounded to single precision and held in single precision, as the
-// arithmetic is defined. The neighbours are clamped to the last index: a source one pixel
-// across has nothing beyond it (its fraction is 0), and for destinations beyond 2^24 the
-// single-precision ratio can round up far enough to push the far neighbour past the end.
-inline Sample sampleAt(std::int32_t i, float fRatio, std::int32_t lLast) {
-    const double dPosition = static_cast<double>(i) * static_cast<double>(fRatio);
-    const double dFloor = std::floor(dPosition);
-    const float fFraction = static_cast<float>(static_cast<double>(static_cast<float>(dPosition)) - dFloor);
-    const std::int32_t lNear = static_cast<std::int32_t>(std::min(dFloor, static_cast<double>(lLast)));
-    return {lNear, std::min(lNear + 1, lLast), static_cast<double>(fFraction)};
-}
-
-}  // namespace
-
-std::unique_ptr<cDIBSection> cDIBSection::Resample(std::int32_t lNewHeight, std::int32_t lNewWidth, int iThreads) const {
-    // Nothing may be read through a missing bits pointer: the same refusal as the engine's.
-    if (!HasPixels())
-        throw Error(HResult(0x8004051Bu), ErrorSource(".cDIBSection"), "The image has no pixels.");
-    auto pDest = std::make_unique<cDIBSection>();
-    if (!pDest->Create(lNewWidth, lNewHeight)) return nullptr;
-    if (lNewWidth == Width() && lNewHeight == Height())
-        pDest->LoadPictureBlt(hdc(), 0, 0, -1, -1, host::SRCCOPY);
-    else
-        ResampleInto(*pDest, iThreads);
-    return pDest;
-}
-
-void cDIBSection::ResampleInto(cDIBSection& cDest, int iThreads) const {
-    const std::int32_t sw = Width(), sh = Height();
-    const std::int32_t dw = cDest.Width(), dh = cDest.Height();
-    // The ratios are divided in double precision and held in single precision.
-    const float xr = static_cast<float>(static_cast<double>(sw - 1) / static_cast<double>(dw));
-    const float yr = static_cast<float>(static_cast<double>(sh - 1) / static_cast<double>(dh));
-    const std::ptrdiff_t lSrcStride = BytesPerScanLine(), lDstStride = cDest.BytesPerScanLine();
-    const std::uint8_t* pSrc = DIBSectionBitsPtr();
-    std::uint8_t* pDst = cDest.DIBSectionBitsPtr();
+// The plain loop, the reference every vector target reproduces byte for byte.
+void resamplePlain(const detail::ResampleBuffers& b, int iThreads) {
+    const std::int32_t sw = b.lSrcWidth, sh = b.lSrcHeight;
+    const std::int32_t dw = b.lDstWidth, dh = b.lDstHeight;
+    const float xr = detail::ResampleRatio(sw, dw);
+    const float yr = detail::ResampleRatio(sh, dh);
+    const std::ptrdiff_t lSrcStride = b.lSrcStride, lDstStride = b.lDstStride;
+    const std::uint8_t* pSrc = b.pSrc;
+    std::uint8_t* pDst = b.pDst;
     // The destination is filled in blocks of columns, each block row by row, so that the
     // column samples are worked out once per block rather than once per pixel while the
     // table stays small for any width.
     constexpr std::int32_t kBlock = 4096;
-    std::vector<Sample> aColumns(static_cast<std::size_t>(std::min(dw, kBlock)));
+    std::vector<ResampleSample> aColumns(static_cast<std::size_t>(std::min(dw, kBlock)));
     for (std::int32_t x0 = 0; x0 < dw; x0 += std::min(kBlock, dw - x0)) {
         const std::int32_t lCount = std::min(kBlock, dw - x0);
-        for (std::int32_t i = 0; i < lCount; ++i) aColumns[std::size_t(i)] = sampleAt(x0 + i, xr, sw - 1);
+        for (std::int32_t i = 0; i < lCount; ++i)
+            aColumns[std::size_t(i)] = detail::ResampleSampleAt(x0 + i, xr, sw - 1);
         // Destination rows are independent of each other: bands of them go to the threads.
         detail::ParallelRanges(dh, 16, iThreads, [&](std::int64_t y0, std::int64_t y1) {
         for (std::int32_t y = static_cast<std::int32_t>(y0); y < y1; ++y) {
-            const Sample sy = sampleAt(y, yr, sh - 1);
+            const ResampleSample sy = detail::ResampleSampleAt(y, yr, sh - 1);
             const double fy = sy.dFraction, gy = 1.0 - fy;
             const std::uint8_t* pLow = pSrc + sy.lNear * lSrcStride;
             const std::uint8_t* pHigh = pSrc + sy.lFar * lSrcStride;
@@ -92,7 +62,7 @@ void cDIBSection::ResampleInto(cDIBSection& cDest, int iThreads) const {
             double aNear[3] = {}, aFar[3] = {};
             std::uint8_t* pOut = pDst + y * lDstStride + std::ptrdiff_t(x0) * 3;
             for (std::int32_t i = 0; i < lCount; ++i, pOut += 3) {
-                const Sample& sx = aColumns[std::size_t(i)];
+                const ResampleSample& sx = aColumns[std::size_t(i)];
                 if (sx.lNear != lNear) {
                     if (sx.lNear == lFar)
                         std::copy(aFar, aFar + 3, aNear);
@@ -111,6 +81,42 @@ void cDIBSection::ResampleInto(cDIBSection& cDest, int iThreads) const {
         }
         });
     }
+}
+
+}  // namespace
+
+std::unique_ptr<cDIBSection> cDIBSection::Resample(std::int32_t lNewHeight, std::int32_t lNewWidth, int iThreads) const {
+    // Nothing may be read through a missing bits pointer: the same refusal as the engine's.
+    if (!HasPixels())
+        throw Error(HResult(0x8004051Bu), ErrorSource(".cDIBSection"), "The image has no pixels.");
+    auto pDest = std::make_unique<cDIBSection>();
+    if (!pDest->Create(lNewWidth, lNewHeight)) return nullptr;
+    if (lNewWidth == Width() && lNewHeight == Height()) {
+        if (detail::ActiveVectorTarget() == detail::VectorTarget::Scalar) {
+            pDest->LoadPictureBlt(hdc(), 0, 0, -1, -1, host::SRCCOPY);
+        } else {
+            // The blit's row copies (each row's pixels; the new buffer's padding stays zero), in
+            // bands over the threads.
+            const std::size_t uRowBytes = 3 * static_cast<std::size_t>(Width());
+            const std::ptrdiff_t lStride = BytesPerScanLine();
+            const std::uint8_t* pFrom = DIBSectionBitsPtr();
+            std::uint8_t* pTo = pDest->DIBSectionBitsPtr();
+            detail::ParallelRanges(Height(), 64, iThreads, [&](std::int64_t r0, std::int64_t r1) {
+                for (std::int64_t r = r0; r < r1; ++r) std::memcpy(pTo + r * lStride, pFrom + r * lStride, uRowBytes);
+            });
+        }
+    } else {
+        ResampleInto(*pDest, iThreads);
+    }
+    return pDest;
+}
+
+void cDIBSection::ResampleInto(cDIBSection& cDest, int iThreads) const {
+    const detail::ResampleBuffers b{DIBSectionBitsPtr(), BytesPerScanLine(), Width(), Height(),
+                                    cDest.DIBSectionBitsPtr(), cDest.BytesPerScanLine(), cDest.Width(), cDest.Height()};
+    const detail::VectorTarget eTarget = detail::ActiveVectorTarget();
+    if (eTarget != detail::VectorTarget::Scalar && detail::ResampleRows(b, iThreads, eTarget)) return;
+    resamplePlain(b, iThreads);
 }
 
 }  // namespace tintorel

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/core/Error.h"
+#include "host/core/vector_target.h"
 #include "pixel/cDIBSection.h"
 #include "host/core/random.h"
 #include "support/pictures.h"
@@ -182,6 +183,72 @@ TEST(Resample, MatchesThePlainLoopOnRandomSizesAtEveryThreadCount) {
             if (dw == sw && dh == sh) continue;   // the same size is a copy, tested above
             EXPECT_EQ(test::firstDifferences(*p, cExpected), "")
                 << sw << "x" << sh << " to " << dw << "x" << dh << ", " << iThreads << " threads";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tintorel
+
+namespace tintorel {
+namespace {
+
+// Puts the best vector target back when a test has chosen others.
+struct BestTargetAfterwards {
+    ~BestTargetAfterwards() { detail::SetVectorTarget(detail::BestVectorTarget()); }
+};
+
+// Each vector target against the plain loop (the Scalar target), at 1, 2 and 7 threads.
+// The shapes reach every way a sample is blended: fractions of 16 bits (positions from 128
+// on), of 23 bits (positions 1 to 128), finer ones (below 1, when enlarging), fractions that
+// round up to 1, exact halves; reductions strong enough that the source bytes are picked
+// before the vertical step; rows that repeat (a source one row high); widths whose rows end
+// in padding; the same size, which is a copy.
+TEST(Resample, EveryVectorTargetMatchesThePlainLoop) {
+    struct Case {
+        std::int32_t sw, sh, dw, dh;
+        const char* why;
+    };
+    std::vector<Case> cases = {
+        {1, 1, 9, 8, "one pixel"},
+        {1, 9, 8, 13, "one column"},
+        {9, 1, 13, 8, "one row"},
+        {37, 11, 37, 11, "the same size"},
+        {301, 203, 1, 1, "down to one pixel"},
+        {301, 203, 7, 300, "fewer than eight columns"},
+        {5, 5, 8, 8, "fractions 0 and 0.5: halves to even"},
+        {3, 3, 50, 58, "positions that round up to the next pixel"},
+        {257, 129, 523, 301, "enlarging with odd widths"},
+        {41, 30, 18, 20, "reducing by about two, in five chunks of four pixels"},
+        {641, 257, 211, 97, "reducing by three"},
+        {71, 30, 20, 20, "reducing by three and a half"},
+        {1500, 40, 37, 50, "reducing by forty"},
+        {4, 3, 4099, 9, "more than one block of columns"},
+        {3, 2, 1500, 1200, "a strong enlargement"},
+        {5000, 9, 4097, 8, "reducing a little over two blocks"},
+    };
+    std::uint64_t uState = 11;
+    auto next = [&](std::int32_t lLimit) { return 1 + static_cast<std::int32_t>(host::SplitMix64(++uState) % lLimit); };
+    for (int i = 0; i < 12; ++i) {
+        const std::int32_t sw = next(i < 6 ? 700 : 9), sh = next(i < 6 ? 500 : 9);
+        cases.push_back({sw, sh, next(i % 2 == 0 ? 900 : 300), next(i % 3 == 0 ? 600 : 200), "random"});
+    }
+    const BestTargetAfterwards restore;
+    for (const Case& k : cases) {
+        const cDIBSection cSource = test::makeNoisePicture(k.sw, k.sh, std::uint32_t(k.sw * 7 + k.sh));
+        detail::SetVectorTarget(detail::VectorTarget::Scalar);
+        const std::unique_ptr<cDIBSection> pExpected = cSource.Resample(k.dh, k.dw, 1);
+        ASSERT_TRUE(pExpected);
+        for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
+            if (eTarget == detail::VectorTarget::Scalar) continue;
+            detail::SetVectorTarget(eTarget);
+            for (int iThreads : {1, 2, 7}) {
+                const std::unique_ptr<cDIBSection> p = cSource.Resample(k.dh, k.dw, iThreads);
+                ASSERT_TRUE(p);
+                EXPECT_EQ(test::firstDifferences(*p, *pExpected), "")
+                    << k.why << ": " << k.sw << "x" << k.sh << " to " << k.dw << "x" << k.dh << ", "
+                    << detail::VectorTargetName(eTarget) << ", " << iThreads << " threads";
+            }
         }
     }
 }
