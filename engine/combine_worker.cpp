@@ -10,6 +10,7 @@
 
 #include "engine/cImageProcessDIB.h"
 #include "engine/add_row.h"
+#include "engine/key_shuffles.h"
 #include "host/core/thread_pool.h"
 #include "host/core/vector_target.h"
 
@@ -44,38 +45,12 @@ TINTOREL_ALWAYS_INLINE void choosePlain(const std::uint8_t* f, std::uint8_t* t, 
 // pixels' pairs (at most 2805 and 19125 in size) fits 16 bits too: one 16-bit multiply-add of
 // the differences gives the difference of the two keys in 32 bits, exactly. cFrom's pixel
 // wins where that difference is negative (its sign is the one bit a byte blend reads), so
-// the pairs are taken as from - to to keep the darker, to - from to keep the lighter.
-//
-// A shuffle gathers four pixels per 16 bytes: pixels 4i..4i+3 of a block, loaded from byte
-// 12i, or from four bytes before that, so that no load leaves the block. kPairOrder holds the
-// shuffle for the pixels at byte 0 of a piece, then for those at byte 4.
-struct ByteTable {
-    alignas(32) std::uint8_t a[96];
-};
-constexpr ByteTable pairOrder() {
-    ByteTable t{};
-    for (int o = 0; o < 2; ++o)
-        for (int i = 0; i < 4; ++i) {
-            const int b = 4 * o + 3 * i;   // blue of the pixel
-            std::uint8_t* q = t.a + 16 * o + 4 * i;
-            q[0] = static_cast<std::uint8_t>(b + 1);
-            q[1] = static_cast<std::uint8_t>(b);
-            q[2] = static_cast<std::uint8_t>(b + 1);
-            q[3] = static_cast<std::uint8_t>(b + 2);
-        }
-    return t;
-}
-constexpr ByteTable kPairOrder = pairOrder();
-// Byte i of a block belongs to pixel i / 3; kSpread gives its index within 16 pixels, the
-// shuffle that copies a per-pixel byte over the pixel's three bytes.
-constexpr ByteTable spreadOrder() {
-    ByteTable t{};
-    for (int i = 0; i < 96; ++i) t.a[i] = static_cast<std::uint8_t>((i / 3) % 16);
-    return t;
-}
-constexpr ByteTable kSpread = spreadOrder();
-// Bytes (10, 1, -1, 74) and words (71, 3), repeated.
-constexpr int kPairWeights = 0x4AFF010A, kKeyWeights = 0x00030047;
+// the pairs are taken as from - to to keep the darker, to - from to keep the lighter. The
+// shuffles and weights are those of key_shuffles.h.
+using detail::kKeyWeights;
+using detail::kPairOrder;
+using detail::kPairWeights;
+using detail::kSpread;
 
 TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE __m128i load16(const std::uint8_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));

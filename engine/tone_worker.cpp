@@ -6,6 +6,7 @@
 #include <immintrin.h>
 
 #include "engine/hls_vector.h"
+#include "engine/key_shuffles.h"
 #include "engine/mHLSRGB.h"
 
 // The vector helpers are always inlined: no call uses the vector calling convention.
@@ -37,36 +38,12 @@ TINTOREL_ALWAYS_INLINE void grayRun(std::uint8_t* __restrict p, std::int32_t lCo
 // exactly when s - 1000 x level is 0, and that difference lies in 0..999, so it is 0 exactly
 // when its low 16 bits are: the test takes the low halves of s and of 1000 x level.
 //
-// A shuffle gathers four pixels per 16 bytes: pixels 4i..4i+3 of a block, loaded from byte
-// 12i, or from four bytes before that, so that no load leaves the block. kPairOrder holds the
-// shuffle for the pixels at byte 0 of a piece, then for those at byte 4.
-struct ByteTable {
-    alignas(32) std::uint8_t a[96];
-};
-constexpr ByteTable pairOrder() {
-    ByteTable t{};
-    for (int o = 0; o < 2; ++o)
-        for (int i = 0; i < 4; ++i) {
-            const int b = 4 * o + 3 * i;   // blue of the pixel
-            std::uint8_t* q = t.a + 16 * o + 4 * i;
-            q[0] = static_cast<std::uint8_t>(b + 1);
-            q[1] = static_cast<std::uint8_t>(b);
-            q[2] = static_cast<std::uint8_t>(b + 1);
-            q[3] = static_cast<std::uint8_t>(b + 2);
-        }
-    return t;
-}
-constexpr ByteTable kPairOrder = pairOrder();
-// Byte i of a block belongs to pixel i / 3; kSpread gives its index within 16 pixels, the
-// shuffle that copies a pixel's level over its three bytes.
-constexpr ByteTable spreadOrder() {
-    ByteTable t{};
-    for (int i = 0; i < 96; ++i) t.a[i] = static_cast<std::uint8_t>((i / 3) % 16);
-    return t;
-}
-constexpr ByteTable kSpread = spreadOrder();
-// Bytes (10, 1, -1, 74), words (7, 1) and words (71, 3), repeated.
-constexpr int kPairWeights = 0x4AFF010A, kPairOffsets = 0x00010007, kSumWeights = 0x00030047;
+// The shuffles and weights are those of key_shuffles.h; the +500 is added to the pairs as
+// words (7, 1), since 71 x 7 + 3 x 1 = 500.
+using detail::kPairOrder;
+using detail::kPairWeights;
+using detail::kSpread;
+constexpr int kPairOffsets = 0x00010007, kSumWeights = detail::kKeyWeights;
 constexpr std::int16_t kMagic = static_cast<std::int16_t>(33555);
 
 TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE __m128i load16(const std::uint8_t* p) {
