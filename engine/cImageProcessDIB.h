@@ -64,8 +64,10 @@ public:
     void SetFilterWeight(std::int32_t lWeight) { m_lWeight = lWeight; }
 
     // Runs the current filter over cImage, with cBuffer as scratch space of the same size.
-    // The result is in cImage. False (and nothing touched) for type 12, no type, or type 13
-    // without a kernel.
+    // The result is in cImage; cBuffer holds the filter's output (for Unsharp and Emboss the
+    // kernel's, before the combination). False (and nothing touched) for type 12, no type,
+    // or type 13 without a kernel. The results reach cImage while the filter runs, so a
+    // listener that throws from an event leaves cImage part filtered.
     bool ProcessImage(cDIBSection& cImage, cDIBSection& cBuffer);
 
     // Per pixel, cTo keeps the darker (AddLightest) or the lighter (AddDarkest) of the two,
