@@ -25,6 +25,8 @@
 #include <cstring>
 #include <vector>
 
+#include <immintrin.h>
+
 #include "host/core/thread_pool.h"
 #include "pixel/resample_avx2.h"
 
@@ -326,10 +328,22 @@ TINTOREL_ALWAYS_INLINE void pickColumns(const std::uint8_t* pRow, const std::int
 
 using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
 
+// A byte shuffle of one 16-byte window by indices 0..15 (pshufb, SSSE3 and later).
+TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE Bytes16 shuffleBytes(const Bytes16& v, const Bytes16& order) {
+    __m128i a, o;
+    std::memcpy(&a, &v, 16);
+    std::memcpy(&o, &order, 16);
+    const __m128i r = _mm_shuffle_epi8(a, o);
+    Bytes16 out;
+    std::memcpy(&out, &r, 16);
+    return out;
+}
+
 // The shuffles of the chunks; each writes sixteen bytes at twelve bytes a chunk, the last
-// four overwritten by the next chunk or landing in the slack.
+// four overwritten by the next chunk or landing in the slack. Compiled for SSE4 and called
+// out of line (pointers only) from the targets that have byte shuffles.
 template <int iWindows>
-TINTOREL_ALWAYS_INLINE void gatherChunks(const std::uint8_t* __restrict pVertical, const ColumnBlock& k,
+TINTOREL_TARGET_SSE4 void gatherChunks(const std::uint8_t* __restrict pVertical, const ColumnBlock& k,
                                          std::int32_t lChunks, std::uint8_t* __restrict pNear,
                                          std::uint8_t* __restrict pFar) {
     const std::int32_t* pAt = k.aWindowAt.data();
@@ -340,11 +354,11 @@ TINTOREL_ALWAYS_INLINE void gatherChunks(const std::uint8_t* __restrict pVertica
         std::memcpy(&w0, pVertical + pAt[2 * c], 16);
         std::memcpy(&near, pNearShuffle + 16 * c, 16);
         std::memcpy(&far, pFarShuffle + 16 * c, 16);
-        Bytes16 n0 = __builtin_shuffle(w0, near), f0 = __builtin_shuffle(w0, far);
+        Bytes16 n0 = shuffleBytes(w0, near), f0 = shuffleBytes(w0, far);
         if constexpr (iWindows == 2) {
             Bytes16 w1;
             std::memcpy(&w1, pVertical + pAt[2 * c + 1], 16);
-            const Bytes16 n1 = __builtin_shuffle(w1, near), f1 = __builtin_shuffle(w1, far);
+            const Bytes16 n1 = shuffleBytes(w1, near), f1 = shuffleBytes(w1, far);
             n0 = __builtin_shufflevector(n0, n1, 0, 1, 2, 3, 4, 5, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
             f0 = __builtin_shufflevector(f0, f1, 0, 1, 2, 3, 4, 5, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
         }
