@@ -124,6 +124,32 @@ BENCHMARK(BM_Resample)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// The resample command as the menu runs it: the new picture made, a new work buffer made,
+// the old buffers freed. Each iteration starts from fresh 6000 x 4000 buffers (not timed).
+void BM_ResampleCommand(benchmark::State& state) {
+    const OperationInfo* op = findOperation("resample");
+    OpArgs args;
+    args.size = {static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1))};
+    cImageProcessDIB cEngine;
+    cEngine.SetThreadCount(static_cast<int>(state.range(2)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        cDIBSection cPicture = test::copyOf(picture()), cWork = test::copyOf(work());
+        state.ResumeTiming();
+        op->run(*op, {cEngine, cPicture, cWork}, args);
+        state.PauseTiming();
+        cPicture = cDIBSection();
+        cWork = cDIBSection();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ResampleCommand)
+    ->ArgsProduct({{3000}, {2000}, {1, 0}})
+    ->ArgsProduct({{9000}, {6000}, {1, 0}})
+    ->ArgNames({"width", "height", "threads"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 // The combinations of two pictures and the negative image, as the menu commands run them.
 void BM_Combine(benchmark::State& state, const char* sWord) {
     static const cDIBSection cSecond = test::makeNoisePicture(kWidth, kHeight, 4);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -15,9 +16,16 @@
 namespace tintorel::host {
 namespace {
 
-struct FreeDeleter {
-    void operator()(std::uint8_t* p) const noexcept { std::free(p); }
+// Pixel memory: small bitmaps from the heap, large ones mapped on their own (see makeBitmap);
+// uMapped is the mapping's length, 0 for heap memory.
+struct BitsDeleter {
+    std::size_t uMapped = 0;
+    void operator()(std::uint8_t* p) const noexcept {
+        if (uMapped != 0) ::munmap(p, uMapped);
+        else std::free(p);
+    }
 };
+using BitsPtr = std::unique_ptr<std::uint8_t, BitsDeleter>;
 
 struct Bitmap {
     std::int32_t lWidth = 0;
@@ -26,7 +34,7 @@ struct Bitmap {
     bool bBottomUp = false;   // DIB sections store the bottom row first
     bool bStock = false;
     HDC hSelectedInto = 0;
-    std::unique_ptr<std::uint8_t, FreeDeleter> pBits;
+    BitsPtr pBits;
 
     // Address of display row y (0 at the top).
     std::uint8_t* Row(std::int64_t y) const {
@@ -86,15 +94,23 @@ Table& table() {
     return *t;
 }
 
-// A large picture's memory is first touched page by page as it is read or filtered; with
-// 2 MB pages, where the system offers them on request, that costs 512 times fewer faults.
-// Only a hint: without them nothing changes.
-void adviseLargePages(void* p, std::size_t uBytes) {
-    constexpr std::uintptr_t kPage = 4096;
-    if (uBytes < (std::size_t{4} << 20)) return;
-    const auto uStart = (reinterpret_cast<std::uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
-    const auto uEnd = (reinterpret_cast<std::uintptr_t>(p) + uBytes) & ~(kPage - 1);
-    if (uEnd > uStart) ::madvise(reinterpret_cast<void*>(uStart), uEnd - uStart, MADV_HUGEPAGE);
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer every bitmap comes from the heap, where overruns are caught.
+constexpr std::size_t kLargeBitmapBytes = SIZE_MAX;
+#else
+constexpr std::size_t kLargeBitmapBytes = std::size_t{4} << 20;
+#endif
+
+// Zero-filled memory for a large bitmap, mapped on its own. From the heap, a block freed by
+// an earlier picture of about the same size would be reused, and calloc would then clear it
+// on the calling thread before any work starts; fresh pages are zero already and are first
+// touched by the threads that fill them. With 2 MB pages, where the system offers them on
+// request, that costs 512 times fewer faults (only a hint: without them nothing changes).
+BitsPtr mapLargeBits(std::size_t uBytes) {
+    void* p = ::mmap(nullptr, uBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return BitsPtr();
+    ::madvise(p, uBytes, MADV_HUGEPAGE);
+    return BitsPtr(static_cast<std::uint8_t*>(p), BitsDeleter{uBytes});
 }
 
 // A zero-filled 24-bit bitmap, or an empty one whose pBits is null when it cannot be made.
@@ -104,9 +120,9 @@ Bitmap makeBitmap(std::int32_t lWidth, std::int32_t lHeight, bool bBottomUp) {
     const std::int64_t lStride = Stride24(lWidth);
     if (lStride > kMaxBitmapBytes || lStride * lHeight > kMaxBitmapBytes) return b;
     const auto uBytes = static_cast<std::size_t>(lStride * lHeight);
-    b.pBits.reset(static_cast<std::uint8_t*>(std::calloc(uBytes, 1)));
+    if (uBytes >= kLargeBitmapBytes) b.pBits = mapLargeBits(uBytes);
+    else b.pBits.reset(static_cast<std::uint8_t*>(std::calloc(uBytes, 1)));
     if (!b.pBits) return b;
-    adviseLargePages(b.pBits.get(), uBytes);
     b.lWidth = lWidth;
     b.lHeight = lHeight;
     b.lStride = lStride;
@@ -185,7 +201,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ hObject) {
 
 bool DeleteObject(HGDIOBJ hObject) {
     Table& t = table();
-    std::unique_ptr<std::uint8_t, FreeDeleter> pBits;   // freed after the lock is released
+    BitsPtr pBits;   // freed after the lock is released
     {
         std::lock_guard lock(t.mutex);
         Bitmap* b = t.Find<Bitmap>(hObject);
