@@ -175,10 +175,11 @@ bool cImageProcessDIB::ProcessImage(cDIBSection& cImage, cDIBSection& cBuffer) {
     } else {
         // The same, with the result brought back tile by tile while it is in the cache.
         const detail::PixelPlane cPicture = detail::planeOf(cImage), cWork = detail::planeOf(cBuffer);
-        const detail::WriteBack cBack =
+        detail::WriteBack cBack =
             bUnsharp ? detail::AddBack(cWork, cPicture, n, m_lStripWidth, -1, 2, 0)
                      : (bEmboss ? detail::AddBack(cWork, cPicture, n, m_lStripWidth, 1, 0, 127)
                                 : detail::CopyBack(cWork, cPicture, n, m_lStripWidth));
+        cBack.bThroughRing = detail::RingPays(m_iThreads);
         bResult = bRank ? RankFilter(cImage, cBuffer, &cBack) : ApplyKernel(cImage, cBuffer, &cBack);
         cBack.Frames(m_iThreads);
     }
@@ -198,11 +199,11 @@ bool cImageProcessDIB::ApplyKernel(const cDIBSection& cFrom, cDIBSection& cTo, c
     detail::RunColumnStrips(
         n, lWidth - n, m_lStripWidth, cFrom.Height(), m_iThreads,
         [&](std::int32_t x0, std::int32_t x1, std::int32_t r0, std::int32_t r1) {
-            auto compute = [&](std::int32_t a, std::int32_t b) {
-                detail::convolveColumns(cSrc, cDst, cKernel, x0, x1, a, b);
+            auto compute = [&](std::int32_t a, std::int32_t b, const detail::PixelPlane& cOut) {
+                detail::convolveColumns(cSrc, cOut, cKernel, x0, x1, a, b);
             };
             if (pBack != nullptr) detail::ComputeTileAndWriteBack(*pBack, x0, x1, r0, r1, compute);
-            else compute(r0, r1);
+            else compute(r0, r1, cDst);
         },
         [&](std::int32_t x) { RaiseProgress(3 * x); });
     RaiseComplete(host::ElapsedMs(lStart));
@@ -219,9 +220,11 @@ bool cImageProcessDIB::RankFilter(const cDIBSection& cFrom, cDIBSection& cTo, co
     detail::RunColumnStrips(
         1, lWidth - 1, m_lStripWidth, cFrom.Height(), m_iThreads,
         [&](std::int32_t x0, std::int32_t x1, std::int32_t r0, std::int32_t r1) {
-            auto compute = [&](std::int32_t a, std::int32_t b) { detail::rankColumns(cSrc, cDst, eRank, x0, x1, a, b); };
+            auto compute = [&](std::int32_t a, std::int32_t b, const detail::PixelPlane& cOut) {
+                detail::rankColumns(cSrc, cOut, eRank, x0, x1, a, b);
+            };
             if (pBack != nullptr) detail::ComputeTileAndWriteBack(*pBack, x0, x1, r0, r1, compute);
-            else compute(r0, r1);
+            else compute(r0, r1, cDst);
         },
         [&](std::int32_t x) { RaiseProgress(3 * x); });
     RaiseComplete(host::ElapsedMs(lStart));

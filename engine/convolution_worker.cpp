@@ -30,7 +30,7 @@ void convolveScalar(const PixelPlane& cSrc, const PixelPlane& cDst, const Kernel
                     for (std::int32_t iY = -n; iY <= n; ++iY)
                         lSum += std::int64_t{k.pValues[(iY + n) * lSide + iX + n]} *
                                 cSrc.pBits[std::ptrdiff_t(r + iY) * cSrc.lStride + std::ptrdiff_t(x + iX) * 3 + c];
-                cDst.pBits[std::ptrdiff_t(r) * cDst.lStride + std::ptrdiff_t(x) * 3 + c] =
+                cDst.At(x, r)[c] =
                     static_cast<std::uint8_t>(std::clamp<std::int64_t>(lSum / lDivisor, 0, 255));
             }
 }
@@ -260,7 +260,7 @@ TINTOREL_ALWAYS_INLINE void convolveRows(const Job& j) {
     const bool bPrefetch = 3 * std::ptrdiff_t(j.x1 - j.x0 + 2 * j.lHalf) + 64 < j.cSrc.lStride;
     for (std::int32_t r = j.r0; r < j.r1; ++r) {
         const std::uint8_t* p = j.cSrc.pBits + std::ptrdiff_t(r) * j.cSrc.lStride + std::ptrdiff_t(j.x0) * 3;
-        std::uint8_t* d = j.cDst.pBits + std::ptrdiff_t(r) * j.cDst.lStride + std::ptrdiff_t(j.x0) * 3;
+        std::uint8_t* d = j.cDst.At(j.x0, r);
         // A narrow strip's rows lie a whole picture row apart, too far for the processor to
         // foresee: ask for a row a few ahead of the one the kernel reaches next. (A strip as
         // wide as the picture is one run of memory that the processor streams by itself.)

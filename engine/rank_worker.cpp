@@ -94,7 +94,7 @@ TINTOREL_ALWAYS_INLINE void rankRowsOf(const PixelPlane& cSrc, const PixelPlane&
             const std::int32_t xe = std::min(x1, xp + kPieceColumns);
             // Byte positions from one pixel left of the piece to one pixel right of it.
             const std::uint8_t* a = cSrc.pBits + std::ptrdiff_t(r - 1) * cSrc.lStride + std::ptrdiff_t(xp - 1) * 3;
-            std::uint8_t* d = cDst.pBits + std::ptrdiff_t(r) * cDst.lStride + std::ptrdiff_t(xp) * 3;
+            std::uint8_t* d = cDst.At(xp, r);
             rankPieceRow<eRank>(a, a + cSrc.lStride, a + 2 * cSrc.lStride, d, std::ptrdiff_t(xe - xp + 2) * 3, lo, mid, hi);
         }
 }
@@ -120,7 +120,7 @@ void rankScalar(const PixelPlane& cSrc, const PixelPlane& cDst, Rank eRank, std:
                     for (int dy = -1; dy <= 1; ++dy)
                         v[i++] = cSrc.pBits[std::ptrdiff_t(r + dy) * cSrc.lStride + std::ptrdiff_t(x + dx) * 3 + c];
                 std::sort(v, v + 9);
-                cDst.pBits[std::ptrdiff_t(r) * cDst.lStride + std::ptrdiff_t(x) * 3 + c] =
+                cDst.At(x, r)[c] =
                     eRank == Rank::Minimum ? v[0] : (eRank == Rank::Maximum ? v[8] : v[4]);
             }
 }

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
+
+#include <immintrin.h>
 
 #include "engine/column_strips.h"
 #include "host/core/thread_pool.h"
@@ -62,10 +67,52 @@ AddRowFunction combineFor(VectorTarget e) {
 
 }  // namespace
 
+bool RingPays(int iThreads) {
+    constexpr unsigned kFewestThreads = 8;
+    return (iThreads == 0 ? CoreCount() : static_cast<unsigned>(std::max(iThreads, 0))) >= kFewestThreads;
+}
+
+RowRing ThreadRowRing(std::int32_t n, std::int32_t lColumns) {
+    // Rows of whole-row strips of the default width fit; slack after each row for the
+    // filters' wide stores at a row's end.
+    constexpr std::int32_t kMostColumns = 8192, kSlack = 64;
+    if (lColumns > kMostColumns || n < 0 || n > 64) return {};
+    const std::int32_t lBlocks = 1 + (n + kWriteBackRows - 1) / kWriteBackRows;
+    const std::int32_t lStride = (3 * lColumns + kSlack + 63) & ~63;
+    const std::size_t uBytes = std::size_t(lBlocks) * kWriteBackRows * std::size_t(lStride);
+    struct Ring {
+        std::unique_ptr<std::uint8_t[]> p;
+        std::size_t uBytes = 0;
+    };
+    thread_local Ring t;
+    if (t.uBytes < uBytes) {
+        t.p.reset(new (std::nothrow) std::uint8_t[uBytes + 64]);
+        t.uBytes = t.p ? uBytes : 0;
+        if (!t.p) return {};
+    }
+    auto* pAligned = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(t.p.get()) + 63) & ~std::uintptr_t{63});
+    return {pAligned, lStride, lBlocks};
+}
+
+void StreamBytes(std::uint8_t* pTo, const std::uint8_t* pFrom, std::size_t uBytes) {
+    const std::size_t uHead = std::min(uBytes, (16 - (reinterpret_cast<std::uintptr_t>(pTo) & 15)) & 15);
+    std::memcpy(pTo, pFrom, uHead);
+    std::size_t i = uHead;
+    for (; i + 16 <= uBytes; i += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(pTo + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(pFrom + i)));
+    std::memcpy(pTo + i, pFrom + i, uBytes - i);
+}
+
+// Streamed stores are not ordered with the others: fenced before the tile is reported done.
+void EndStreaming() { _mm_sfence(); }
+
 void WriteBack::Row(std::int32_t r, std::int32_t x0, std::int32_t x1) const {
+    RowFrom(cBuffer.At(x0, r), r, x0, x1);
+}
+
+void WriteBack::RowFrom(const std::uint8_t* f, std::int32_t r, std::int32_t x0, std::int32_t x1) const {
     if (x0 >= x1) return;
-    const std::uint8_t* f = cBuffer.pBits + std::ptrdiff_t(r) * cBuffer.lStride + std::ptrdiff_t(x0) * 3;
-    std::uint8_t* t = cImage.pBits + std::ptrdiff_t(r) * cImage.lStride + std::ptrdiff_t(x0) * 3;
+    std::uint8_t* t = cImage.At(x0, r);
     const std::int32_t lBytes = (x1 - x0) * 3;
     if (!bAdd) {
         std::memcpy(t, f, static_cast<std::size_t>(lBytes));

@@ -158,7 +158,8 @@ TEST(Convolution, MatchesTheReferenceOnRandomKernels) {
     for (std::int32_t lSize : {3, 5, 7, 9})
         for (int iKind = 0; iKind < kKernelKinds; ++iKind) {
             const RandomKernel k = makeRandomKernel(lSize, iKind, rng);
-            for (const Size& s : sizes) expectAllPathsMatch(lSize, iKind, k, s.w, s.h, {{1, 0}, {1, 3}, {2, 1}, {7, 2}, {7, 0}});
+            for (const Size& s : sizes)
+                expectAllPathsMatch(lSize, iKind, k, s.w, s.h, {{1, 0}, {1, 3}, {2, 1}, {7, 2}, {7, 0}, {8, 2}, {9, 0}});
         }
 }
 
@@ -166,7 +167,7 @@ TEST(Convolution, MatchesTheReferenceOnAFewHundredPixels) {
     std::mt19937 rng(777);
     for (std::int32_t lSize : {3, 9})
         for (int iKind = 0; iKind < kKernelKinds; ++iKind)
-            expectAllPathsMatch(lSize, iKind, makeRandomKernel(lSize, iKind, rng), 301, 203, {{1, 0}, {7, 5}});
+            expectAllPathsMatch(lSize, iKind, makeRandomKernel(lSize, iKind, rng), 301, 203, {{1, 0}, {7, 5}, {8, 7}, {9, 0}});
 }
 
 // Kernels at the edges of the 16-bit pair loop: two taps of 64 (the largest pair sum it takes,
@@ -187,8 +188,9 @@ TEST(Convolution, PairLoopEdgesMatchTheReference) {
 }
 
 // The built-in filters, Unsharp and Emboss with their combining pass included, against the
-// plain sequence (filter into the buffer, then one pass over the picture): strips narrower
-// than the kernel, strips with an inside of their own, several bands, a picture with no inside.
+// plain sequence (filter into the buffer, then one pass over the picture), the picture and
+// the buffer: strips narrower than the kernel, strips with an inside of their own, several
+// bands, a picture with no inside; 8 and more threads compute through the ring of rows.
 TEST(Convolution, BuiltInFiltersMatchThePlainSequence) {
     const std::pair<std::int32_t, std::int32_t> sizes[] = {{2, 2}, {5, 4}, {9, 300}, {301, 203}};
     for (std::int32_t eType : {1, 2, 3, 4, 5, 6, 7, 8})
@@ -196,13 +198,13 @@ TEST(Convolution, BuiltInFiltersMatchThePlainSequence) {
             const cDIBSection cSource = test::makeNoisePicture(w, h, std::uint32_t(eType * 7 + w));
             cImageProcessDIB cEngine;
             cEngine.SetFilterType(eType);
-            cDIBSection cExpected = test::copyOf(cSource), cWork = test::makeNoisePicture(w, h, 5);
+            cDIBSection cExpected = test::copyOf(cSource), cExpectedWork = test::makeNoisePicture(w, h, 5);
             detail::SetVectorTarget(detail::VectorTarget::Scalar);
-            cEngine.ProcessImage(cExpected, cWork);
-            for (auto [iThreads, lStrip] : {std::pair{1, 0}, {2, 1}, {7, 3}, {3, 40}, {2, 100}})
+            cEngine.ProcessImage(cExpected, cExpectedWork);
+            for (auto [iThreads, lStrip] : {std::pair{1, 0}, {2, 1}, {7, 3}, {3, 40}, {2, 100}, {8, 2}, {9, 40}, {8, 0}})
                 for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
                     cDIBSection c = test::copyOf(cSource);
-                    cWork = test::makeNoisePicture(w, h, 6);
+                    cDIBSection cWork = test::makeNoisePicture(w, h, 6);
                     detail::SetVectorTarget(eTarget);
                     cEngine.SetThreadCount(iThreads);
                     cEngine.SetStripWidth(lStrip);
@@ -210,6 +212,9 @@ TEST(Convolution, BuiltInFiltersMatchThePlainSequence) {
                     EXPECT_EQ(test::firstDifferences(c, cExpected), "")
                         << "type " << eType << " on " << w << "x" << h << " strip " << lStrip << ", " << iThreads
                         << " threads, " << detail::VectorTargetName(eTarget);
+                    EXPECT_EQ(test::firstDifferences(cWork, cExpectedWork), "")
+                        << "buffer, type " << eType << " on " << w << "x" << h << " strip " << lStrip << ", "
+                        << iThreads << " threads, " << detail::VectorTargetName(eTarget);
                 }
             detail::SetVectorTarget(detail::BestVectorTarget());
         }

@@ -67,7 +67,7 @@ TEST(RankFilters, MatchTheReferenceOnNoise) {
     const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1}, {2, 7}, {7, 2}, {3, 3}, {5, 3}, {29, 13}, {301, 203}};
     for (std::int32_t eType : {9, 10, 11})
         for (auto [w, h] : sizes)
-            for (auto [iThreads, lStrip] : {std::pair{1, 0}, {2, 1}, {7, 2}, {3, 40}})
+            for (auto [iThreads, lStrip] : {std::pair{1, 0}, {2, 1}, {7, 2}, {3, 40}, {8, 2}, {9, 0}})
                 for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
                     const cDIBSection c = test::makeNoisePicture(w, h, std::uint32_t(eType * 31 + w));
                     detail::SetVectorTarget(eTarget);
