@@ -11,6 +11,7 @@
 #include "engine/cImageProcessDIB.h"
 #include "engine/add_row.h"
 #include "engine/key_shuffles.h"
+#include "engine/stream_store.h"
 #include "host/core/thread_pool.h"
 #include "host/core/vector_target.h"
 
@@ -374,18 +375,29 @@ void CopyAndCombine(cImageProcessDIB& cEngine, const cDIBSection& cSecond, cDIBS
         for (std::int64_t r = r0; r < r1; ++r) {
             std::uint8_t* w = cWork.DIBSectionBitsPtr() + r * lStride;
             std::uint8_t* t = cPicture.DIBSectionBitsPtr() + r * lStride;
-            // The whole row, padding included, as the whole-buffer copy moves it.
-            std::memcpy(w, cSecond.DIBSectionBitsPtr() + r * lStride, static_cast<std::size_t>(lStride));
+            const std::uint8_t* s = cSecond.DIBSectionBitsPtr() + r * lStride;
+            // The whole row, padding included, as the whole-buffer copy moves it; streamed, since
+            // this operation doesn't read the copy: it combines the second picture's row itself,
+            // the same bytes, which the copy has just brought into the cache. (A picture
+            // combined with itself is combined from the copy, as the row it reads is the row
+            // it writes.)
+            if (s == t) {
+                std::memcpy(w, s, static_cast<std::size_t>(lStride));
+                s = w;
+            } else {
+                detail::StreamBytes(w, s, static_cast<std::size_t>(lStride));
+            }
             if (lType == 1) {
                 AddRowJob j = cJob;
-                j.f = w;
+                j.f = s;
                 j.t = t;
                 j.lBytes = 3 * lWidth;
                 add(j);
             } else {
-                choose(w, t, lWidth);
+                choose(s, t, lWidth);
             }
         }
+        detail::EndStreaming();
     });
 }
 

@@ -7,8 +7,6 @@
 #include <memory>
 #include <new>
 
-#include <immintrin.h>
-
 #include "engine/column_strips.h"
 #include "host/core/thread_pool.h"
 #include "host/core/vector_target.h"
@@ -93,18 +91,6 @@ RowRing ThreadRowRing(std::int32_t n, std::int32_t lColumns) {
     auto* pAligned = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(t.p.get()) + 63) & ~std::uintptr_t{63});
     return {pAligned, lStride, lBlocks};
 }
-
-void StreamBytes(std::uint8_t* pTo, const std::uint8_t* pFrom, std::size_t uBytes) {
-    const std::size_t uHead = std::min(uBytes, (16 - (reinterpret_cast<std::uintptr_t>(pTo) & 15)) & 15);
-    std::memcpy(pTo, pFrom, uHead);
-    std::size_t i = uHead;
-    for (; i + 16 <= uBytes; i += 16)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(pTo + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(pFrom + i)));
-    std::memcpy(pTo + i, pFrom + i, uBytes - i);
-}
-
-// Streamed stores are not ordered with the others: fenced before the tile is reported done.
-void EndStreaming() { _mm_sfence(); }
 
 void WriteBack::Row(std::int32_t r, std::int32_t x0, std::int32_t x1) const {
     RowFrom(cBuffer.At(x0, r), r, x0, x1);

@@ -5,6 +5,7 @@
 
 #include "engine/add_row.h"
 #include "engine/convolution_worker.h"
+#include "engine/stream_store.h"
 
 namespace tintorel::detail {
 
@@ -62,12 +63,6 @@ RowRing ThreadRowRing(std::int32_t n, std::int32_t lColumns);
 // what limits them (measured on a 15-core machine: 10-25 % slower up to 4 threads, about
 // even at 8, 15-30 % faster at 15).
 bool RingPays(int iThreads);
-
-// Copies uBytes to pTo with stores that bypass the cache, and the stores' end: no later
-// read of this op needs the bytes soon, and a store that bypasses the cache doesn't first
-// read the line it fills.
-void StreamBytes(std::uint8_t* pTo, const std::uint8_t* pFrom, std::size_t uBytes);
-void EndStreaming();
 
 // Runs computeRows(a, b, cOut) over the tile's rows [r0, r1) a few rows at a time, the rows
 // written to cOut, and after each step brings back the rows of the tile's own inside that no

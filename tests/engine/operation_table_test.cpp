@@ -34,35 +34,39 @@ TEST(OperationTable, EveryEntryRunsOnTinyPictures) {
         }
 }
 
-// The combinations of a picture with one of its own size reuse its buffers; the result is the
-// engine call on fresh copies of the two sources.
+// The combinations of a picture with one of its own size, or with itself, reuse its buffers;
+// the result is the engine call on fresh copies of the two sources, and the work buffer holds
+// the second source.
 TEST(OperationTable, SameSizeCombinationsGiveTheEngineResult) {
-    const cDIBSection cFirst = test::makeNoisePicture(9, 40, 1), cSecond = test::makeNoisePicture(9, 40, 2);
-    for (const char* sWord : {"add", "darkest", "lightest"})
-        for (auto [lM1, lO1, lM2, lO2] : {std::tuple{2, -3, -1, 40}, {1, 0, 1, 0}, {3, 100000, -7, 5}})
-            for (detail::VectorTarget eTarget : detail::AvailableVectorTargets())
-                for (int iThreads : {1, 7}) {
-                    const OperationInfo* op = findOperation(sWord);
-                    ASSERT_NE(op, nullptr);
-                    OpArgs a;
-                    a.combine = {0, nullptr, &cSecond, lM1, lO1, lM2, lO2};
-                    cImageProcessDIB cEngine;
-                    cEngine.SetThreadCount(iThreads);
-                    cDIBSection cExpected = test::copyOf(cFirst);
-                    const cDIBSection cFrom = test::copyOf(cSecond);
-                    detail::SetVectorTarget(detail::VectorTarget::Scalar);
-                    if (op->filterType == 1) cEngine.AddImages(cFrom, cExpected, lM2, lO2, lO2, lO2, lM1, lO1, lO1, lO1);
-                    if (op->filterType == 2) cEngine.AddLightest(cFrom, cExpected);
-                    if (op->filterType == 3) cEngine.AddDarkest(cFrom, cExpected);
-                    detail::SetVectorTarget(eTarget);
-                    cDIBSection cPicture = test::copyOf(cFirst), cWork = test::makeNoisePicture(9, 40, 7);
-                    op->run(*op, {cEngine, cPicture, cWork}, a);
-                    detail::SetVectorTarget(detail::BestVectorTarget());
-                    EXPECT_EQ(test::firstDifferences(cPicture, cExpected), "")
-                        << sWord << " " << lM1 << "," << lO1 << "," << lM2 << "," << lO2 << " "
-                        << detail::VectorTargetName(eTarget) << " " << iThreads;
-                    EXPECT_EQ(test::firstDifferences(cWork, cSecond), "") << sWord << ": the work buffer holds the second source";
-                }
+    for (auto [w, h, bItself] : {std::tuple{9, 40, false}, {9, 40, true}, {301, 23, false}, {301, 23, true}})
+        for (const char* sWord : {"add", "darkest", "lightest"})
+            for (auto [lM1, lO1, lM2, lO2] : {std::tuple{2, -3, -1, 40}, {1, 0, 1, 0}, {3, 100000, -7, 5}})
+                for (detail::VectorTarget eTarget : detail::AvailableVectorTargets())
+                    for (int iThreads : {1, 7}) {
+                        const cDIBSection cFirst = test::makeNoisePicture(w, h, 1);
+                        const cDIBSection cSecond = bItself ? test::copyOf(cFirst) : test::makeNoisePicture(w, h, 2);
+                        const OperationInfo* op = findOperation(sWord);
+                        ASSERT_NE(op, nullptr);
+                        OpArgs a;
+                        a.combine = {0, nullptr, bItself ? nullptr : &cSecond, lM1, lO1, lM2, lO2};
+                        cImageProcessDIB cEngine;
+                        cEngine.SetThreadCount(iThreads);
+                        cDIBSection cExpected = test::copyOf(cFirst);
+                        const cDIBSection cFrom = test::copyOf(cSecond);
+                        detail::SetVectorTarget(detail::VectorTarget::Scalar);
+                        if (op->filterType == 1) cEngine.AddImages(cFrom, cExpected, lM2, lO2, lO2, lO2, lM1, lO1, lO1, lO1);
+                        if (op->filterType == 2) cEngine.AddLightest(cFrom, cExpected);
+                        if (op->filterType == 3) cEngine.AddDarkest(cFrom, cExpected);
+                        detail::SetVectorTarget(eTarget);
+                        cDIBSection cPicture = test::copyOf(cFirst), cWork = test::makeNoisePicture(w, h, 7);
+                        op->run(*op, {cEngine, cPicture, cWork}, a);
+                        detail::SetVectorTarget(detail::BestVectorTarget());
+                        EXPECT_EQ(test::firstDifferences(cPicture, cExpected), "")
+                            << sWord << " " << lM1 << "," << lO1 << "," << lM2 << "," << lO2 << " "
+                            << detail::VectorTargetName(eTarget) << " " << iThreads << " on " << w << "x" << h
+                            << (bItself ? ", with itself" : "");
+                        EXPECT_EQ(test::firstDifferences(cWork, cSecond), "") << sWord << ": the work buffer holds the second source";
+                    }
 }
 
 // The negative writes 255 - picture into the work buffer and copies it back, in one pass on
