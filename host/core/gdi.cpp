@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <variant>
 
-#include <sys/mman.h>
+#include "host/core/large_memory.h"
 
 namespace tintorel::host {
 namespace {
@@ -21,7 +21,7 @@ namespace {
 struct BitsDeleter {
     std::size_t uMapped = 0;
     void operator()(std::uint8_t* p) const noexcept {
-        if (uMapped != 0) ::munmap(p, uMapped);
+        if (uMapped != 0) UnmapLater(p, uMapped);
         else std::free(p);
     }
 };
@@ -101,16 +101,11 @@ constexpr std::size_t kLargeBitmapBytes = SIZE_MAX;
 constexpr std::size_t kLargeBitmapBytes = std::size_t{4} << 20;
 #endif
 
-// Zero-filled memory for a large bitmap, mapped on its own. From the heap, a block freed by
-// an earlier picture of about the same size would be reused, and calloc would then clear it
-// on the calling thread before any work starts; fresh pages are zero already and are first
-// touched by the threads that fill them. With 2 MB pages, where the system offers them on
-// request, that costs 512 times fewer faults (only a hint: without them nothing changes).
+// Zero-filled memory for a large bitmap (see MapZeroedMemory).
 BitsPtr mapLargeBits(std::size_t uBytes) {
-    void* p = ::mmap(nullptr, uBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return BitsPtr();
-    ::madvise(p, uBytes, MADV_HUGEPAGE);
-    return BitsPtr(static_cast<std::uint8_t*>(p), BitsDeleter{uBytes});
+    std::uint8_t* p = MapZeroedMemory(uBytes);
+    if (p == nullptr) return BitsPtr();
+    return BitsPtr(p, BitsDeleter{uBytes});
 }
 
 // A zero-filled 24-bit bitmap, or an empty one whose pBits is null when it cannot be made.
