@@ -80,6 +80,12 @@ public:
     // core), which changes no result.
     std::unique_ptr<cDIBSection> Resample(std::int32_t lNewHeight, std::int32_t lNewWidth, int iThreads = 0) const;
 
+    // The same resample (to a size other than this buffer's) written into cSpare, a buffer
+    // whose pixels are no longer needed, which takes the new size within its own memory: no
+    // fresh memory to be cleared first. True when cSpare's memory holds the new size; false,
+    // changing nothing, when it doesn't. This buffer is not changed.
+    bool ResampleIntoSpare(cDIBSection& cSpare, std::int32_t lNewHeight, std::int32_t lNewWidth, int iThreads = 0) const;
+
 private:
     void ResampleInto(cDIBSection& cDest, int iThreads) const;
 

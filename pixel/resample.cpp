@@ -111,6 +111,27 @@ std::unique_ptr<cDIBSection> cDIBSection::Resample(std::int32_t lNewHeight, std:
     return pDest;
 }
 
+bool cDIBSection::ResampleIntoSpare(cDIBSection& cSpare, std::int32_t lNewHeight, std::int32_t lNewWidth,
+                                    int iThreads) const {
+    if (!HasPixels())
+        throw Error(HResult(0x8004051Bu), ErrorSource(".cDIBSection"), "The image has no pixels.");
+    if (&cSpare == this || !cSpare.HasPixels() || (lNewWidth == Width() && lNewHeight == Height())) return false;
+    const host::BITMAPINFOHEADER tOld = cSpare.m_tBI;
+    if (!host::ResizeDIBSectionInPlace(cSpare.m_hDib, lNewWidth, lNewHeight)) return false;
+    cSpare.m_tBI.biWidth = lNewWidth;
+    cSpare.m_tBI.biHeight = lNewHeight;
+    cSpare.m_tBI.biSizeImage = static_cast<std::uint32_t>(host::Stride24(lNewWidth) * lNewHeight);
+    try {
+        ResampleInto(cSpare, iThreads);
+    } catch (...) {
+        // Back to its own size (which its memory holds), its pixels lost as the caller allowed.
+        host::ResizeDIBSectionInPlace(cSpare.m_hDib, tOld.biWidth, tOld.biHeight);
+        cSpare.m_tBI = tOld;
+        throw;
+    }
+    return true;
+}
+
 void cDIBSection::ResampleInto(cDIBSection& cDest, int iThreads) const {
     const detail::ResampleBuffers b{DIBSectionBitsPtr(), BytesPerScanLine(), Width(), Height(),
                                     cDest.DIBSectionBitsPtr(), cDest.BytesPerScanLine(), cDest.Width(), cDest.Height()};

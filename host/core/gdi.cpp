@@ -34,6 +34,7 @@ struct Bitmap {
     bool bBottomUp = false;   // DIB sections store the bottom row first
     bool bStock = false;
     HDC hSelectedInto = 0;
+    std::size_t uCapacity = 0;   // the bytes pBits holds
     BitsPtr pBits;
 
     // Address of display row y (0 at the top).
@@ -78,6 +79,7 @@ public:
             Bitmap b;
             b.lWidth = b.lHeight = 1;
             b.lStride = 4;
+            b.uCapacity = 4;
             b.bStock = true;
             b.pBits.reset(static_cast<std::uint8_t*>(std::calloc(1, 4)));
             hStock = Add(std::move(b));
@@ -122,6 +124,7 @@ Bitmap makeBitmap(std::int32_t lWidth, std::int32_t lHeight, bool bBottomUp) {
     b.lHeight = lHeight;
     b.lStride = lStride;
     b.bBottomUp = bBottomUp;
+    b.uCapacity = uBytes;
     return b;
 }
 
@@ -192,6 +195,25 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ hObject) {
     dc->hSelected = hObject;
     if (!b->bStock) b->hSelectedInto = hdc;
     return hPrevious;
+}
+
+bool ResizeDIBSectionInPlace(HBITMAP hBitmap, std::int32_t lWidth, std::int32_t lHeight) {
+    Table& t = table();
+    std::lock_guard lock(t.mutex);
+    Bitmap* b = t.Find<Bitmap>(hBitmap);
+    if (b == nullptr || b->bStock || !b->bBottomUp || !b->pBits || lWidth <= 0 || lHeight <= 0) return false;
+    const std::int64_t lStride = Stride24(lWidth);
+    if (lStride > kMaxBitmapBytes || lStride * lHeight > kMaxBitmapBytes ||
+        static_cast<std::size_t>(lStride * lHeight) > b->uCapacity)
+        return false;
+    b->lWidth = lWidth;
+    b->lHeight = lHeight;
+    b->lStride = lStride;
+    const auto uPixelBytes = static_cast<std::size_t>(lWidth) * 3;
+    const auto uPadding = static_cast<std::size_t>(lStride) - uPixelBytes;
+    if (uPadding != 0)
+        for (std::int64_t r = 0; r < lHeight; ++r) std::memset(b->pBits.get() + r * lStride + uPixelBytes, 0, uPadding);
+    return true;
 }
 
 bool DeleteObject(HGDIOBJ hObject) {

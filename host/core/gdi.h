@@ -84,6 +84,12 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ hObject);
 // Deletes a bitmap. Fails for a dead handle, the stock bitmap and a bitmap still selected.
 bool DeleteObject(HGDIOBJ hObject);
 
+// Not a window-system call: gives a DIB section a new size within the memory it already has,
+// for a picture about to be written whole. Pixel bytes are left as they were and every row's
+// padding is zeroed. False, changing nothing, when the handle is not a DIB section or its
+// memory can't hold the size.
+bool ResizeDIBSectionInPlace(HBITMAP hBitmap, std::int32_t lWidth, std::int32_t lHeight);
+
 // Fills *pv with the bitmap record of a bitmap; returns the bytes written, 0 when the handle
 // is not a bitmap (the record is then left as it was).
 int GetObjectA(HGDIOBJ hObject, int cbBuffer, void* pv);

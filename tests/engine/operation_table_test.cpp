@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <string>
 #include <tuple>
 
 #include "host/core/Error.h"
@@ -67,6 +70,51 @@ TEST(OperationTable, SameSizeCombinationsGiveTheEngineResult) {
                             << (bItself ? ", with itself" : "");
                         EXPECT_EQ(test::firstDifferences(cWork, cSecond), "") << sWord << ": the work buffer holds the second source";
                     }
+}
+
+// The resample command: a smaller picture is written into the work buffer's memory, a larger
+// one into new memory; either way the picture is Resample()'s (padding zero), the work buffer
+// a zero-filled one of the new size, on every target and thread count.
+TEST(OperationTable, ResampleCommandGivesResampleResultAndAClearWorkBuffer) {
+    const OperationInfo* op = findOperation("resample");
+    ASSERT_NE(op, nullptr);
+    struct Case {
+        std::int32_t w, h, lNewW, lNewH;
+    };
+    const Case cases[] = {{301, 203, 150, 101}, {40, 30, 41, 29}, {9, 9, 3, 17}, {7, 5, 16, 16}, {64, 64, 1, 1}};
+    for (const Case& c : cases)
+        for (detail::VectorTarget eTarget : detail::AvailableVectorTargets())
+            for (int iThreads : {1, 7}) {
+                const cDIBSection cSource = test::makeNoisePicture(c.w, c.h, 4);
+                detail::SetVectorTarget(eTarget);
+                const std::unique_ptr<cDIBSection> pExpected = cSource.Resample(c.lNewH, c.lNewW, iThreads);
+                ASSERT_NE(pExpected, nullptr);
+                cDIBSection cPicture = test::copyOf(cSource), cWork = test::makeNoisePicture(c.w, c.h, 5);
+                OpArgs a;
+                a.size = {c.lNewW, c.lNewH};
+                cImageProcessDIB cEngine;
+                cEngine.SetThreadCount(iThreads);
+                op->run(*op, {cEngine, cPicture, cWork}, a);
+                detail::SetVectorTarget(detail::BestVectorTarget());
+                const std::string sCase = std::to_string(c.w) + "x" + std::to_string(c.h) + " to " +
+                                          std::to_string(c.lNewW) + "x" + std::to_string(c.lNewH) + " " +
+                                          detail::VectorTargetName(eTarget) + " " + std::to_string(iThreads);
+                EXPECT_EQ(test::bytesOf(cPicture), test::bytesOf(*pExpected)) << sCase;   // padding included
+                EXPECT_EQ(cWork.Width(), c.lNewW) << sCase;
+                EXPECT_EQ(cWork.Height(), c.lNewH) << sCase;
+                const auto work = test::bytesOf(cWork);
+                EXPECT_TRUE(std::all_of(work.begin(), work.end(), [](std::uint8_t b) { return b == 0; })) << sCase;
+            }
+    // A size that can't be made leaves both buffers as they were.
+    cDIBSection cPicture = test::makeNoisePicture(30, 20, 1), cWork = test::makeNoisePicture(30, 20, 2);
+    const auto before = test::bytesOf(cPicture), workBefore = test::bytesOf(cWork);
+    OpArgs a;
+    a.size = {2000000000, 2000000000};
+    cImageProcessDIB cEngine;
+    EXPECT_THROW(op->run(*op, {cEngine, cPicture, cWork}, a), Error);
+    EXPECT_EQ(test::bytesOf(cPicture), before);
+    EXPECT_EQ(test::bytesOf(cWork), workBefore);
+    EXPECT_EQ(cWork.Width(), 30);
 }
 
 // The negative writes 255 - picture into the work buffer and copies it back, in one pass on
