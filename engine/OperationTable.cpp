@@ -48,35 +48,24 @@ void runApplyPalette(const OperationInfo&, OpTarget t, const OpArgs& a) {
 }
 
 // Both new buffers are made before either replaces the old ones, so a size that can't be
-// had leaves the picture as it was.
-void replaceBuffers(OpTarget t, cDIBSection&& cPicture, std::int32_t lWidth, std::int32_t lHeight) {
-    cDIBSection cWork;
-    if (!cWork.Create(lWidth, lHeight)) ThrowCannotMakePicture(lWidth, lHeight);
-    t.picture = std::move(cPicture);
-    t.work = std::move(cWork);
-}
-
+// had leaves the picture as it was. The work buffer's pixels are not needed: when its memory,
+// in use already, holds the new picture, the picture goes there, and only the new work buffer
+// is fresh memory (untouched until an operation writes it).
 void runResample(const OperationInfo&, OpTarget t, const OpArgs& a) {
     const SizeParams& s = a.size;
     if (s.lWidth == t.picture.Width() && s.lHeight == t.picture.Height()) return;
     cImageProcessDIB::CheckBuffer(t.picture);
-    // The work buffer's pixels are not needed, and its memory, in use already, holds a smaller
-    // picture: the new picture goes there, and only the new work buffer is fresh memory (left
-    // untouched until an operation writes it). The new work buffer is made first, so a size
-    // that can't be had leaves both buffers as they were.
-    if (t.work.HasPixels() && &t.work != &t.picture) {
-        cDIBSection cNewWork;
-        if (!cNewWork.Create(s.lWidth, s.lHeight)) ThrowCannotMakePicture(s.lWidth, s.lHeight);
-        if (t.picture.ResampleIntoSpare(t.work, s.lHeight, s.lWidth, t.engine.ThreadCount())) {
-            cDIBSection cOld = std::move(t.picture);
-            t.picture = std::move(t.work);
-            t.work = std::move(cNewWork);
-            return;
-        }
+    cDIBSection cNewWork;
+    if (!cNewWork.Create(s.lWidth, s.lHeight)) ThrowCannotMakePicture(s.lWidth, s.lHeight);
+    if (t.picture.ResampleIntoSpare(t.work, s.lHeight, s.lWidth, t.engine.ThreadCount())) {
+        cDIBSection cOld = std::move(t.picture);
+        t.picture = std::move(t.work);
+    } else {
+        std::unique_ptr<cDIBSection> pNew = t.picture.Resample(s.lHeight, s.lWidth, t.engine.ThreadCount());
+        if (!pNew) ThrowCannotMakePicture(s.lWidth, s.lHeight);
+        t.picture = std::move(*pNew);
     }
-    std::unique_ptr<cDIBSection> pNew = t.picture.Resample(s.lHeight, s.lWidth, t.engine.ThreadCount());
-    if (!pNew) ThrowCannotMakePicture(s.lWidth, s.lHeight);
-    replaceBuffers(t, std::move(*pNew), s.lWidth, s.lHeight);
+    t.work = std::move(cNewWork);
 }
 
 // The smaller width and height of the two sources, each source's top-left part as

@@ -80,16 +80,7 @@ void ComputeTileAndWriteBack(const WriteBack& w, std::int32_t x0, std::int32_t x
     const std::int32_t lFirst = std::max(r0, n), lEnd = std::min(r1, w.cImage.lHeight - n);
     const std::int32_t lOwnFirst = lFirst + n, lOwnEnd = lEnd - n;
     const RowRing cRing = w.bThroughRing && x1 > x0 ? ThreadRowRing(n, x1 - x0) : RowRing{};
-    if (cRing.pBits == nullptr) {
-        for (std::int32_t a = lFirst; a < lEnd; a += kWriteBackRows) {
-            const std::int32_t b = std::min(a + kWriteBackRows, lEnd);
-            computeRows(a, b, w.cBuffer);
-            if (x1 - x0 <= 2 * n) continue;
-            // Rows up to b - n - 1 are read by no row at or after b.
-            for (std::int32_t r = std::max(a - n, lOwnFirst); r < std::min(b - n, lOwnEnd); ++r) w.Row(r, x0 + n, x1 - n);
-        }
-        return;
-    }
+    const bool bRing = cRing.pBits != nullptr;
     // Row r of the tile lies in block ((r - lFirst) / kWriteBackRows) % lBlocks; a row brought
     // back is at most n rows behind the step, so it is still in the ring.
     auto ringRow = [&](std::int32_t r) {
@@ -99,14 +90,18 @@ void ComputeTileAndWriteBack(const WriteBack& w, std::int32_t x0, std::int32_t x
     const auto uRowBytes = static_cast<std::size_t>(x1 - x0) * 3;
     for (std::int32_t a = lFirst; a < lEnd; a += kWriteBackRows) {
         const std::int32_t b = std::min(a + kWriteBackRows, lEnd);
-        const PixelPlane cOut{ringRow(a), x1 - x0, b - a, cRing.lStride, a, x0};
-        computeRows(a, b, cOut);
-        for (std::int32_t r = a; r < b; ++r) StreamBytes(w.cBuffer.At(x0, r), ringRow(r), uRowBytes);
+        if (bRing) {
+            computeRows(a, b, PixelPlane{ringRow(a), x1 - x0, b - a, cRing.lStride, a, x0});
+            for (std::int32_t r = a; r < b; ++r) StreamBytes(w.cBuffer.At(x0, r), ringRow(r), uRowBytes);
+        } else {
+            computeRows(a, b, w.cBuffer);
+        }
         if (x1 - x0 <= 2 * n) continue;
+        // Rows up to b - n - 1 are read by no row at or after b.
         for (std::int32_t r = std::max(a - n, lOwnFirst); r < std::min(b - n, lOwnEnd); ++r)
-            w.RowFrom(ringRow(r) + std::ptrdiff_t(n) * 3, r, x0 + n, x1 - n);
+            w.RowFrom(bRing ? ringRow(r) + std::ptrdiff_t(n) * 3 : w.cBuffer.At(x0 + n, r), r, x0 + n, x1 - n);
     }
-    EndStreaming();
+    if (bRing) EndStreaming();
 }
 
 }  // namespace tintorel::detail
