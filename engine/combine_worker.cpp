@@ -53,17 +53,14 @@ using detail::kPairOrder;
 using detail::kPairWeights;
 using detail::kSpread;
 
-TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE __m128i load16(const std::uint8_t* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
+using detail::keyPairs4;
+using detail::keyPairs8;
+using detail::load16;
+using detail::load32;
+
 TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE void store16(std::uint8_t* p, __m128i v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
-// The (10g + b, 74r - g) pairs of the four pixels the order picks from v.
-TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE __m128i keyPairs4(__m128i v, __m128i order) {
-    return _mm_maddubs_epi16(_mm_shuffle_epi8(v, order), _mm_set1_epi32(kPairWeights));
-}
-
 // Sixteen pixels from f and t on.
 template <bool bKeepDarker>
 TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE void choose16(const std::uint8_t* f, std::uint8_t* t) {
@@ -96,20 +93,6 @@ TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE void chooseRowSSE4(const std::uint8_
     if (k < lPixels) choose16<bKeepDarker>(f + 3 * (lPixels - 16), t + 3 * (lPixels - 16));
 }
 
-TINTOREL_TARGET_AVX2 TINTOREL_ALWAYS_INLINE __m256i load32(const std::uint8_t* p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-// Sixteen bytes from lo in the low half, sixteen from hi in the high half.
-TINTOREL_TARGET_AVX2 TINTOREL_ALWAYS_INLINE __m256i loadHalves(const std::uint8_t* lo, const std::uint8_t* hi) {
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(load16(lo)), load16(hi), 1);
-}
-// The pairs of pixels 4i..4i+3 (low half) and 16 + 4i..16 + 4i + 3 (high half) of the block
-// at p: loaded from bytes 12i and 44 + 12i, four bytes early, so that the last load ends at
-// the block's end.
-TINTOREL_TARGET_AVX2 TINTOREL_ALWAYS_INLINE __m256i keyPairs8(const std::uint8_t* p, int i, __m256i order) {
-    return _mm256_maddubs_epi16(_mm256_shuffle_epi8(loadHalves(p + 12 * i, p + 44 + 12 * i), order),
-                                _mm256_set1_epi32(kPairWeights));
-}
 // Byte k of a block from the per-pixel bytes v (pixels 0..15 in the low half, 16..31 in the
 // high), for the block's three 32-byte pieces: their halves need pixels 0..5 and 5..10,
 // 10..15 and 16..21, then 21..26 and 26..31.

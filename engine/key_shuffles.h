@@ -12,6 +12,10 @@
 
 #include <cstdint>
 
+#include <immintrin.h>
+
+#include "host/core/vector_target.h"
+
 namespace tintorel::detail {
 
 struct ByteTable {
@@ -44,5 +48,24 @@ inline constexpr ByteTable kSpread = spreadOrder();
 
 // Bytes (10, 1, -1, 74) and words (71, 3), repeated.
 inline constexpr int kPairWeights = 0x4AFF010A, kKeyWeights = 0x00030047;
+
+TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE __m128i load16(const std::uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+TINTOREL_TARGET_AVX2 TINTOREL_ALWAYS_INLINE __m256i load32(const std::uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// The (10g + b, 74r - g) pairs of the four pixels the order picks from v.
+TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE __m128i keyPairs4(__m128i v, __m128i order) {
+    return _mm_maddubs_epi16(_mm_shuffle_epi8(v, order), _mm_set1_epi32(kPairWeights));
+}
+// The pairs of pixels 4i..4i+3 (low half) and 16 + 4i..16 + 4i + 3 (high half) of the
+// 32-pixel block at p: loaded from bytes 12i and 44 + 12i, four bytes early, so that the last
+// load ends at the block's end.
+TINTOREL_TARGET_AVX2 TINTOREL_ALWAYS_INLINE __m256i keyPairs8(const std::uint8_t* p, int i, __m256i order) {
+    const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(load16(p + 12 * i)), load16(p + 44 + 12 * i), 1);
+    return _mm256_maddubs_epi16(_mm256_shuffle_epi8(v, order), _mm256_set1_epi32(kPairWeights));
+}
 
 }  // namespace tintorel::detail

@@ -40,18 +40,18 @@ TINTOREL_ALWAYS_INLINE void grayRun(std::uint8_t* __restrict p, std::int32_t lCo
 //
 // The shuffles and weights are those of key_shuffles.h; the +500 is added to the pairs as
 // words (7, 1), since 71 x 7 + 3 x 1 = 500.
+using detail::keyPairs4;
+using detail::keyPairs8;
 using detail::kPairOrder;
-using detail::kPairWeights;
 using detail::kSpread;
+using detail::load16;
+using detail::load32;
 constexpr int kPairOffsets = 0x00010007, kSumWeights = detail::kKeyWeights;
 constexpr std::int16_t kMagic = static_cast<std::int16_t>(33555);
 
-TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE __m128i load16(const std::uint8_t* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
 // The sums of the four pixels the order picks from v, in 32-bit lanes.
 TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE __m128i graySums4(__m128i v, __m128i order) {
-    const __m128i pairs = _mm_maddubs_epi16(_mm_shuffle_epi8(v, order), _mm_set1_epi32(kPairWeights));
+    const __m128i pairs = keyPairs4(v, order);
     return _mm_madd_epi16(_mm_add_epi16(pairs, _mm_set1_epi32(kPairOffsets)), _mm_set1_epi32(kSumWeights));
 }
 // The levels of two sets of four sums, as eight 16-bit lanes: y = sum >> 3 and the sums' low
@@ -85,15 +85,10 @@ TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE void grayRunSSE4(std::uint8_t* p, st
     if (k < lCount) gray16(p + 3 * (lCount - 16));
 }
 
-TINTOREL_TARGET_AVX2 TINTOREL_ALWAYS_INLINE __m256i load32(const std::uint8_t* p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
 // The sums of pixels 4i..4i+3 (low half) and 16 + 4i..16 + 4i + 3 (high half) of the block
-// at p: loaded from bytes 12i and 44 + 12i, four bytes early, so that the last load ends at
-// the block's end.
+// at p (see keyPairs8).
 TINTOREL_TARGET_AVX2 TINTOREL_ALWAYS_INLINE __m256i graySums8(const std::uint8_t* p, int i, __m256i order) {
-    const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(load16(p + 12 * i)), load16(p + 44 + 12 * i), 1);
-    const __m256i pairs = _mm256_maddubs_epi16(_mm256_shuffle_epi8(v, order), _mm256_set1_epi32(kPairWeights));
+    const __m256i pairs = keyPairs8(p, i, order);
     return _mm256_madd_epi16(_mm256_add_epi16(pairs, _mm256_set1_epi32(kPairOffsets)), _mm256_set1_epi32(kSumWeights));
 }
 TINTOREL_TARGET_AVX2 TINTOREL_ALWAYS_INLINE __m256i levelsOf(__m256i a, __m256i b) {
