@@ -29,6 +29,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tintorel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Corvantis Image Processor"));
+    // Wayland desktops match the window to its menu entry and icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.corvantis.Tintorel"));
 
     tintorel::host::SeedRandomFromTimeOfDay();
     if (const QScreen* pScreen = QGuiApplication::primaryScreen()) tintorel::host::SetScreenBitsPerPixel(pScreen->depth());
