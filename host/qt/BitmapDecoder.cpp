@@ -267,9 +267,12 @@ public:
                 pOut[0] = m_blue(uPixel);
                 pOut[1] = m_green(uPixel);
                 pOut[2] = m_red(uPixel);
-                if (!m_alpha.Empty()) {   // drawn over black
+                if (!m_alpha.Empty()) {   // drawn over black, rounded as Qt's painter rounds
                     const std::uint32_t uAlpha = m_alpha(uPixel);
-                    for (int c = 0; c < 3; ++c) pOut[c] = static_cast<std::uint8_t>((pOut[c] * uAlpha + 127) / 255);
+                    for (int c = 0; c < 3; ++c) {
+                        const std::uint32_t t = pOut[c] * uAlpha;
+                        pOut[c] = static_cast<std::uint8_t>((t + (t >> 8) + 0x80) >> 8);
+                    }
                 }
             }
             return;
