@@ -22,31 +22,40 @@ void appendLittleEndian32(Bytes& b, std::uint32_t v) {
     appendLittleEndian16(b, v >> 16);
 }
 
+// The 14-byte file header, then the information header with whatever follows it (masks,
+// palette), then the pixels.
+template <class Bytes>
+Bytes withFileHeader(const Bytes& headers, const Bytes& pixels) {
+    Bytes b;
+    b.push_back('B');
+    b.push_back('M');
+    appendLittleEndian32(b, static_cast<std::uint32_t>(14 + headers.size() + pixels.size()));
+    appendLittleEndian32(b, 0);
+    appendLittleEndian32(b, static_cast<std::uint32_t>(14 + headers.size()));
+    b.insert(b.end(), headers.begin(), headers.end());
+    b.insert(b.end(), pixels.begin(), pixels.end());
+    return b;
+}
+
 // A bitmap file with a 40-byte information header; extra (masks, palette) sits between it and
 // the pixels, which start right after.
 template <class Bytes>
 Bytes bitmapFileBytes(std::int32_t lWidth, std::int32_t lHeight, int iBits, std::uint32_t uCompression,
                       const Bytes& extra, const Bytes& pixels, std::uint32_t uColours = 0) {
-    Bytes b;
-    b.push_back('B');
-    b.push_back('M');
-    appendLittleEndian32(b, static_cast<std::uint32_t>(54 + extra.size() + pixels.size()));
-    appendLittleEndian32(b, 0);
-    appendLittleEndian32(b, static_cast<std::uint32_t>(54 + extra.size()));
-    appendLittleEndian32(b, 40);
-    appendLittleEndian32(b, static_cast<std::uint32_t>(lWidth));
-    appendLittleEndian32(b, static_cast<std::uint32_t>(lHeight));
-    appendLittleEndian16(b, 1);
-    appendLittleEndian16(b, static_cast<std::uint32_t>(iBits));
-    appendLittleEndian32(b, uCompression);
-    appendLittleEndian32(b, static_cast<std::uint32_t>(pixels.size()));
-    appendLittleEndian32(b, 2835);
-    appendLittleEndian32(b, 2835);
-    appendLittleEndian32(b, uColours);
-    appendLittleEndian32(b, 0);
-    b.insert(b.end(), extra.begin(), extra.end());
-    b.insert(b.end(), pixels.begin(), pixels.end());
-    return b;
+    Bytes h;
+    appendLittleEndian32(h, 40);
+    appendLittleEndian32(h, static_cast<std::uint32_t>(lWidth));
+    appendLittleEndian32(h, static_cast<std::uint32_t>(lHeight));
+    appendLittleEndian16(h, 1);
+    appendLittleEndian16(h, static_cast<std::uint32_t>(iBits));
+    appendLittleEndian32(h, uCompression);
+    appendLittleEndian32(h, static_cast<std::uint32_t>(pixels.size()));
+    appendLittleEndian32(h, 2835);
+    appendLittleEndian32(h, 2835);
+    appendLittleEndian32(h, uColours);
+    appendLittleEndian32(h, 0);
+    h.insert(h.end(), extra.begin(), extra.end());
+    return withFileHeader(h, pixels);
 }
 
 // A bitmap file of any information header form, for tests that walk the forms.
@@ -93,15 +102,7 @@ Bytes bitmapFileBytes(const BitmapShape& s, const Bytes& pixels) {
         h.push_back(static_cast<typename Bytes::value_type>((uColour >> 16) & 0xFF));
         if (s.uHeaderSize != 12) h.push_back(0);
     }
-    Bytes b;
-    b.push_back('B');
-    b.push_back('M');
-    appendLittleEndian32(b, static_cast<std::uint32_t>(14 + h.size() + pixels.size()));
-    appendLittleEndian32(b, 0);
-    appendLittleEndian32(b, static_cast<std::uint32_t>(14 + h.size()));
-    b.insert(b.end(), h.begin(), h.end());
-    b.insert(b.end(), pixels.begin(), pixels.end());
-    return b;
+    return withFileHeader(h, pixels);
 }
 
 }  // namespace tintorel::test
