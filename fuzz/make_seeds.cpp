@@ -106,6 +106,33 @@ std::vector<std::pair<std::string, Bytes>> pictures() {
         b.insert(b.end(), {0, 0, 0, 255, 255, 255, 0x40, 0, 0, 0});
         out.emplace_back("bmp-core.bmp", b);
     }
+    // Every other header form, masks of several widths, alpha, short palettes, and run-length
+    // codes with padding, deltas and early ends.
+    using test::BitmapShape;
+    const auto shaped = [](const BitmapShape& shape, const Bytes& pixels) { return test::bitmapFileBytes(shape, pixels); };
+    std::vector<std::uint32_t> twenty;
+    for (std::uint32_t i = 0; i < 20; ++i) twenty.push_back(0x0A0B0C * i);
+    const std::vector<std::uint32_t> three = {0x112233, 0xC86432, 0x00FF00};
+    out.emplace_back("bmp-core8-short-palette.bmp", shaped({12, 3, 2, 8, 0, {}, twenty, 0}, {19, 3, 30, 0, 0, 1, 2, 0}));
+    out.emplace_back("bmp-os2-16.bmp", shaped({16, 3, -2, 8, 0, {}, twenty, 0}, {1, 2, 3, 0, 4, 5, 6, 0}));
+    out.emplace_back("bmp-os2-64-rle4.bmp", shaped({64, 5, 2, 4, 2, {}, three, 0}, {8, 0x12, 0, 0, 0, 3, 0x21, 0x20, 0, 1}));
+    out.emplace_back("bmp52-masks.bmp", shaped({52, 2, 1, 32, 3, {0xFF, 0xFF00, 0xFF0000, 0}, {}, 0},
+                                               {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}));
+    out.emplace_back("bmp56-alpha.bmp", shaped({56, 2, 1, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {}, 0},
+                                               {0x32, 0x64, 0xC8, 0x80, 0x32, 0x64, 0xC8, 0xFF}));
+    out.emplace_back("bmp-v4-565.bmp", shaped({108, 3, 1, 16, 3, {0xF800, 0x07E0, 0x001F, 0}, {}, 0},
+                                              {0xFF, 0xFF, 0x10, 0x84, 0x20, 0x00, 0, 0}));
+    out.emplace_back("bmp-v5-alpha.bmp", shaped({124, 2, -2, 32, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {}, 0},
+                                                {1, 2, 3, 0, 4, 5, 6, 128, 7, 8, 9, 255, 10, 11, 12, 64}));
+    out.emplace_back("bmp16-alpha-fields.bmp", shaped({40, 2, 1, 16, 6, {0x0F00, 0x00F0, 0x000F, 0xF000}, {}, 0},
+                                                      {0xFF, 0xFF, 0x34, 0x72}));
+    out.emplace_back("bmp32-10bit.bmp", shaped({40, 2, 1, 32, 3, {0x3FF00000, 0xFFC00, 0x3FF, 0}, {}, 0},
+                                               {0x01, 0x00, 0xF8, 0x3F, 0xFF, 0xFF, 0xFF, 0x3F}));
+    out.emplace_back("bmp8-rle-padding.bmp", shaped({40, 5, 2, 8, 1, {}, three, 0},
+                                                    {8, 1, 0, 0, 0, 6, 2, 2, 2, 2, 2, 9, 0, 1}));
+    out.emplace_back("bmp8-rle-delta.bmp", shaped({40, 4, 3, 8, 1, {}, three, 0},
+                                                  {1, 1, 0, 2, 2, 1, 1, 2, 0, 0, 2, 1, 0, 1}));
+    out.emplace_back("bmp8-short-palette.bmp", shaped({40, 3, 1, 8, 0, {}, three, 3}, {2, 3, 255, 0}));
     // GIFs: one frame with a global palette; two frames with transparency and a local palette.
     out.emplace_back("one.gif", Bytes{'G', 'I', 'F', '8', '7', 'a', 2, 0, 2, 0, 0x80, 0, 0, 255, 0, 0, 0, 0, 255,
                                       0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0, 2, 3, 0x44, 0x02, 0x05, 0, 0x3B});

@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <span>
 
 #include "host/core/Error.h"
 #include "host/core/gdi.h"
+#include "host/qt/BitmapDecoder.h"
 
 namespace tintorel::hostqt {
 namespace {
@@ -43,124 +45,6 @@ struct Bytes {
     std::uint32_t be16(std::size_t i) const { return std::uint32_t(p[i]) << 8 | std::uint32_t(p[i + 1]); }
     bool has(std::size_t uFrom, std::size_t uCount) const { return uFrom <= n && uCount <= n - uFrom; }
 };
-
-// --- Windows bitmaps -----------------------------------------------------------------------
-
-[[noreturn]] void badIndex(std::uint32_t uIndex, std::uint32_t uColours) {
-    std::string s = "a pixel refers to colour ";
-    s.append(std::to_string(uIndex)).append(" of a palette of ").append(std::to_string(uColours));
-    invalid(s);
-}
-
-// Walks run-length encoded pixels (8 or 4 bits) without drawing them: every run stays inside
-// its row and the picture, every colour index inside the palette, and the data ends with its
-// end-of-bitmap code or with the last row.
-void checkRunLength(const Bytes& b, std::size_t uPos, std::int64_t lWidth, std::int64_t lHeight, int iBits,
-                    std::uint32_t uColours) {
-    const auto checkIndex = [&](std::uint32_t uByte, std::int64_t lCount) {
-        const std::uint32_t aIndex[2] = {iBits == 8 ? uByte : uByte >> 4, iBits == 8 ? uByte : uByte & 15};
-        for (std::int64_t i = 0; i < std::min<std::int64_t>(lCount, 2); ++i)
-            if (aIndex[i] >= uColours) badIndex(aIndex[i], uColours);
-    };
-    std::int64_t x = 0, y = 0;
-    while (y < lHeight) {
-        if (!b.has(uPos, 2)) truncated();
-        const std::uint32_t uFirst = b.p[uPos], uSecond = b.p[uPos + 1];
-        uPos += 2;
-        if (uFirst > 0) {   // a run of one index (or, 4-bit, two alternating ones)
-            if (x + uFirst > lWidth) invalid("the compressed pixels run past the end of a row");
-            checkIndex(uSecond, uFirst);
-            x += uFirst;
-        } else if (uSecond == 0) {   // end of row
-            x = 0;
-            ++y;
-        } else if (uSecond == 1) {   // end of bitmap: the rows left stay at colour 0
-            return;
-        } else if (uSecond == 2) {   // move right and up
-            if (!b.has(uPos, 2)) truncated();
-            x += b.p[uPos];
-            y += b.p[uPos + 1];
-            uPos += 2;
-            if (x > lWidth || y > lHeight) invalid("the compressed pixels move outside the picture");
-        } else {   // uSecond literal indices, padded to a whole 16-bit word
-            if (x + uSecond > lWidth) invalid("the compressed pixels run past the end of a row");
-            const std::size_t uBytes = iBits == 8 ? uSecond : (uSecond + 1) / 2;
-            if (!b.has(uPos, uBytes + (uBytes & 1))) truncated();
-            for (std::size_t i = 0; i < uBytes; ++i)
-                checkIndex(b.p[uPos + i], std::min<std::int64_t>(2, std::int64_t(uSecond) - std::int64_t(2 * i)));
-            uPos += uBytes + (uBytes & 1);
-            x += uSecond;
-        }
-    }
-}
-
-void checkBitmap(const Bytes& b, std::int64_t lMaxPixels) {
-    if (!b.has(0, 18)) truncated();
-    const std::uint32_t uOffBits = b.u32(10);
-    const std::uint32_t uHeaderSize = b.u32(14);
-    std::int64_t lWidth = 0, lHeight = 0;
-    std::uint32_t uPlanes = 0, uBits = 0, uCompression = 0, uColoursUsed = 0, uEntrySize = 4;
-    if (uHeaderSize == 12) {   // the OS/2 core header: 16-bit sizes, 3-byte palette entries
-        if (!b.has(0, 26)) truncated();
-        lWidth = b.u16(18);
-        lHeight = b.u16(20);
-        uPlanes = b.u16(22);
-        uBits = b.u16(24);
-        uEntrySize = 3;
-    } else if (uHeaderSize == 40 || uHeaderSize == 52 || uHeaderSize == 56 || uHeaderSize == 64 ||
-               uHeaderSize == 108 || uHeaderSize == 124) {
-        if (!b.has(0, 14 + std::size_t{uHeaderSize})) truncated();
-        lWidth = static_cast<std::int32_t>(b.u32(18));
-        lHeight = static_cast<std::int32_t>(b.u32(22));
-        uPlanes = b.u16(26);
-        uBits = b.u16(28);
-        uCompression = b.u32(30);
-        uColoursUsed = b.u32(46);
-    } else {
-        invalid("the bitmap header is damaged");
-    }
-    const bool bTopDown = lHeight < 0;
-    lHeight = bTopDown ? -lHeight : lHeight;
-    checkSize(lWidth, lHeight, lMaxPixels);
-    const bool bDepthKnown = uBits == 1 || uBits == 4 || uBits == 8 || uBits == 16 || uBits == 24 || uBits == 32;
-    if (uPlanes != 1 || !bDepthKnown) invalid("the bitmap header is damaged");
-    const bool bRunLength = uCompression == 1 || uCompression == 2;
-    if (!(uCompression == 0 || (uCompression == 1 && uBits == 8) || (uCompression == 2 && uBits == 4) ||
-          (uCompression == 3 && (uBits == 16 || uBits == 32))))
-        invalid("the bitmap's compression is not one that can be read");
-    if (bRunLength && bTopDown) invalid("the bitmap header is damaged");
-
-    std::size_t uPalette = 14 + std::size_t{uHeaderSize};
-    if (uCompression == 3) {   // red, green and blue masks follow the 40-byte header
-        if (!b.has(54, 12)) truncated();
-        if (b.u32(54) == 0 || b.u32(58) == 0 || b.u32(62) == 0) invalid("the bitmap's colour masks are empty");
-        if (uHeaderSize == 40) uPalette += 12;
-    }
-    std::uint32_t uColours = 0;
-    if (uBits <= 8) {
-        const std::uint32_t uMost = 1u << uBits;
-        if (uColoursUsed > 256) invalid("the bitmap header is damaged");
-        uColours = std::min(uColoursUsed == 0 ? uMost : uColoursUsed, uMost);
-        if (!b.has(uPalette, std::size_t{uColours} * uEntrySize)) truncated();
-        uPalette += std::size_t{uColours} * uEntrySize;
-    }
-    if (uOffBits < 14 + uHeaderSize) invalid("the bitmap header is damaged");
-    if (uBits <= 8 && uOffBits < uPalette) invalid("the bitmap header is damaged");
-    if (bRunLength) {
-        checkRunLength(b, uOffBits, lWidth, lHeight, static_cast<int>(uBits), uColours);
-        return;
-    }
-    const std::int64_t lStride = (lWidth * uBits + 31) / 32 * 4;
-    if (!b.has(uOffBits, static_cast<std::size_t>(lStride * lHeight))) truncated();
-    if (uBits > 8) return;
-    for (std::int64_t r = 0; r < lHeight; ++r) {
-        const std::uint8_t* pRow = b.p + uOffBits + r * lStride;
-        for (std::int64_t x = 0; x < lWidth; ++x) {
-            const std::uint32_t uIndex = (pRow[x * uBits / 8] >> (8 - uBits - x * uBits % 8)) & ((1u << uBits) - 1);
-            if (uIndex >= uColours) badIndex(uIndex, uColours);
-        }
-    }
-}
 
 // --- GIF -----------------------------------------------------------------------------------
 
@@ -257,9 +141,7 @@ std::string checkJpeg(const Bytes& b, std::int64_t lMaxPixels) {
 
 // Checks what Qt's readers would otherwise take on trust; returns a warning or "".
 std::string checkPicture(const Bytes& b, std::int64_t lMaxPixels) {
-    if (b.has(0, 2) && b.p[0] == 'B' && b.p[1] == 'M') {
-        checkBitmap(b, lMaxPixels);
-    } else if (b.has(0, 6) && (std::memcmp(b.p, "GIF87a", 6) == 0 || std::memcmp(b.p, "GIF89a", 6) == 0)) {
+    if (b.has(0, 6) && (std::memcmp(b.p, "GIF87a", 6) == 0 || std::memcmp(b.p, "GIF89a", 6) == 0)) {
         checkGif(b, lMaxPixels);
     } else if (b.has(0, 3) && b.p[0] == 0xFF && b.p[1] == 0xD8 && b.p[2] == 0xFF) {
         return checkJpeg(b, lMaxPixels);
@@ -289,6 +171,11 @@ host::PlainBitmap QtPictureLoader::Load(const std::string& sFileName) {
 }
 
 host::PlainBitmap QtPictureLoader::Decode(const std::uint8_t* pBytes, std::size_t uSize) {
+    const std::span<const std::uint8_t> bytes(pBytes, uSize);
+    if (IsBitmapFile(bytes)) {   // decoded here, every header form, depth and coding
+        m_sWarning.clear();
+        return DecodeBitmap(bytes, m_lMaxPixels);
+    }
     m_sWarning = checkPicture(Bytes{pBytes, uSize}, m_lMaxPixels);
 
     QImageReader::setAllocationLimit(AllocationLimitMb(m_lMaxPixels));

@@ -22,11 +22,12 @@ inline constexpr int kMaxJpegScans = 100;
 // Reads BMP, DIB, GIF, JPEG (and whatever else Qt's readers know) into a 24-bit picture.
 // The format is decided from the content, not the name; a GIF gives its first frame;
 // transparent pixels come out as drawn over black; the EXIF orientation is applied.
+// Windows bitmaps are decoded by DecodeBitmap (BitmapDecoder.h), the rest by Qt's readers.
 //
-// Before Qt's readers see a BMP, GIF or JPEG, the loader checks its headers itself: a size of
-// 0 or less, more than kMaxPicturePixels, a damaged header, empty colour masks, a pixel whose
-// colour index lies beyond the palette, pixel data the file doesn't hold, or more than
-// kMaxJpegScans scans give a tintorel::Error saying so. A JPEG that ends before its end
+// Before Qt's readers see a GIF or JPEG, the loader checks its headers itself, as the bitmap
+// decoder does: a size of 0 or less, more than kMaxPicturePixels, a damaged header, empty
+// colour masks, pixel data the file doesn't hold, or more than kMaxJpegScans scans give a
+// tintorel::Error saying so. A JPEG that ends before its end
 // marker is the one partial picture that loads: the decoder fills in what is missing, and
 // Warning() says so.
 class QtPictureLoader : public host::PictureLoader {
