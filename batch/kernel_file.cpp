@@ -9,6 +9,7 @@
 
 #include "batch/arguments.h"
 #include "host/core/Error.h"
+#include "host/core/quoted_field.h"
 
 namespace tintorel::batch {
 namespace {
@@ -49,13 +50,16 @@ KernelParams ParseKernelText(std::string_view sText, const std::string& sName) {
     auto fault = [&](std::size_t uLine, const std::string& sWhy) -> UsageError {
         return UsageError("kernel file '" + sName + "', line " + std::to_string(uLine) + ": " + sWhy);
     };
+    // Editors that mark UTF-8 text put the byte-order mark at the start; it is not a field.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (sText.starts_with(kByteOrderMark)) sText.remove_prefix(kByteOrderMark.size());
     const auto lines = splitLines(sText);
     if (lines.empty()) throw UsageError("kernel file '" + sName + "' is empty");
     KernelParams k;
     const auto weight = splitWhite(lines[0]);
     if (weight.size() != 1) throw fault(1, "expected the weight alone");
     const auto lWeight = ParseInt32(weight[0]);
-    if (!lWeight) throw fault(1, "the weight must be a whole number within 32 bits");
+    if (!lWeight) throw fault(1, "the weight must be a whole number within 32 bits, not " + host::QuotedField(weight[0]));
     k.lWeight = *lWeight;
     const std::size_t uSize = lines.size() - 1;
     if (uSize != 3 && uSize != 5 && uSize != 7 && uSize != 9)
@@ -68,7 +72,7 @@ KernelParams ParseKernelText(std::string_view sText, const std::string& sName) {
             throw fault(uLine + 1, "expected " + std::to_string(uSize) + " values, found " + std::to_string(fields.size()));
         for (std::string_view sField : fields) {
             const auto lValue = ParseInt32(sField);
-            if (!lValue) throw fault(uLine + 1, "'" + std::string(sField) + "' is not a whole number within 32 bits");
+            if (!lValue) throw fault(uLine + 1, host::QuotedField(sField) + " is not a whole number within 32 bits");
             k.aValues.push_back(*lValue);
         }
     }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "host/core/Error.h"
+#include "host/core/quoted_field.h"
 
 namespace tintorel {
 namespace {
@@ -28,18 +29,6 @@ const std::string& paletteSource() {
 std::string quoted(const std::string& sFileName) {
     std::string s = "'";
     s.append(sFileName).append("'");
-    return s;
-}
-
-// A field as it may be shown in a message: at most 16 characters, anything unprintable as '?'.
-std::string printable(std::string_view sField) {
-    std::string s = "\"";
-    for (std::size_t i = 0; i < sField.size() && i < 16; ++i) {
-        const unsigned char c = static_cast<unsigned char>(sField[i]);
-        s.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
-    }
-    if (sField.size() > 16) s.append("...");
-    s.push_back('"');
     return s;
 }
 
@@ -98,7 +87,7 @@ std::uint8_t channelFrom(std::string_view sField, const std::string& sFileName, 
     if (bNumber && lValue <= 255 && (!bNegative || lValue == 0)) return static_cast<std::uint8_t>(lValue);
     std::string s = bNumber ? "Overflow: " : "Type mismatch: ";
     s.append("field ").append(std::to_string(iField)).append(" of line ").append(std::to_string(lLine));
-    s.append(" of ").append(quoted(sFileName)).append(" is ").append(printable(sField));
+    s.append(" of ").append(quoted(sFileName)).append(" is ").append(host::QuotedField(sField));
     s.append(", not a whole number from 0 to 255");
     fail(bNumber ? palette_errors::kOverflow : palette_errors::kTypeMismatch, s);
 }
