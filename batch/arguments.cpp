@@ -197,6 +197,7 @@ std::string UsageText() {
         "  --time        print each operation's milliseconds on stderr\n"
         "  --progress    draw a progress bar on stderr\n"
         "  --help        print this text\n"
+        "  --            end of the options: the arguments after it are files and operations\n"
         "\n"
         "Operations:\n";
     for (const OperationInfo& op : operations()) {

@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "host/core/gdi.h"
+#include "host/core/pending_temp_files.h"
 #include "host/core/random.h"
 #include "host/qt/QtClipboard.h"
 #include "host/qt/QtMessageBoxes.h"
@@ -30,6 +31,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("tintorel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Corvantis Image Processor"));
 
+    tintorel::host::IgnoreFileSizeSignal();   // a save past the file-size limit fails with a message
     tintorel::host::SeedRandomFromTimeOfDay();
     if (const QScreen* pScreen = QGuiApplication::primaryScreen()) tintorel::host::SetScreenBitsPerPixel(pScreen->depth());
     tintorel::hostqt::InstallQtPictureLoader();

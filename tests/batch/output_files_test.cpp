@@ -13,11 +13,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
 #include "batch/batch_process.h"
 #include "pixel/bmp_file.h"
 #include "support/pictures.h"
+#include "support/special_files.h"
 
 namespace tintorel {
 namespace {
@@ -26,31 +26,6 @@ using test::runBatch;
 using test::TempFolder;
 
 int lineCount(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
-
-// Reads a named pipe to its end on a thread of its own, as `cat pipe` would.
-class PipeReader {
-public:
-    explicit PipeReader(std::string sPath) : m_sPath(std::move(sPath)), m_thread([this] { Read(); }) {}
-    // The bytes read. Should the writer never have come, opening the pipe for writing here
-    // lets the reader's open() return, so the test can't hang.
-    std::string Finish() {
-        const int fd = ::open(m_sPath.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) ::close(fd);
-        m_thread.join();
-        return m_sBytes;
-    }
-
-private:
-    void Read() {
-        const int fd = ::open(m_sPath.c_str(), O_RDONLY);
-        if (fd < 0) return;
-        char aChunk[65536];
-        for (ssize_t n; (n = ::read(fd, aChunk, sizeof aChunk)) > 0;) m_sBytes.append(aChunk, static_cast<std::size_t>(n));
-        ::close(fd);
-    }
-    std::string m_sPath, m_sBytes;
-    std::thread m_thread;
-};
 
 class BatchOutput : public ::testing::Test {
 protected:
@@ -64,7 +39,7 @@ protected:
 
 TEST_F(BatchOutput, PipeIsWrittenIntoAndStaysAPipe) {
     ASSERT_EQ(::mkfifo((m_folder / "pipe.bmp").c_str(), 0600), 0) << std::strerror(errno);
-    PipeReader reader(m_folder / "pipe.bmp");
+    test::PipeReader reader(m_folder / "pipe.bmp");
     const auto r = runBatch({m_folder / "in.bmp", m_folder / "pipe.bmp", "negative", "negative"});
     EXPECT_EQ(r.iExitCode, 0) << r.sErr;
     EXPECT_TRUE(reader.Finish() == m_sInput) << "the pipe's reader did not get the bitmap";
@@ -73,20 +48,13 @@ TEST_F(BatchOutput, PipeIsWrittenIntoAndStaysAPipe) {
 }
 
 TEST_F(BatchOutput, DeviceIsWrittenIntoAndStaysADevice) {
-    const dev_t uNull = makedev(1, 3);
-    if (::mknod((m_folder / "null").c_str(), S_IFCHR | 0666, uNull) != 0)
-        GTEST_SKIP() << "making a device node is not permitted here: " << std::strerror(errno);
-    if (const int fd = ::open((m_folder / "null").c_str(), O_WRONLY); fd >= 0) {
-        ::close(fd);
-    } else {
-        GTEST_SKIP() << "device nodes can't be opened in " << m_folder.path() << ": " << std::strerror(errno);
-    }
+    if (const std::string sWhyNot = test::MakeNullDevice(m_folder / "null"); !sWhyNot.empty()) GTEST_SKIP() << sWhyNot;
     const auto r = runBatch({m_folder / "in.bmp", m_folder / "null", "negative"});
     EXPECT_EQ(r.iExitCode, 0) << r.sErr;
     struct stat st {};
     ASSERT_EQ(::stat((m_folder / "null").c_str(), &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
-    EXPECT_EQ(st.st_rdev, uNull);
+    EXPECT_EQ(st.st_rdev, makedev(1, 3));
     EXPECT_EQ(m_folder.names(), (std::vector<std::string>{"in.bmp", "null"}));
 }
 
