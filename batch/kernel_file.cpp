@@ -1,14 +1,11 @@
 #include "batch/kernel_file.h"
 
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "batch/arguments.h"
 #include "host/core/Error.h"
+#include "host/core/FileBytes.h"
 #include "host/core/quoted_field.h"
 
 namespace tintorel::batch {
@@ -80,19 +77,17 @@ KernelParams ParseKernelText(std::string_view sText, const std::string& sName) {
 }
 
 KernelParams ReadKernelFile(const std::string& sFileName) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(sFileName, ec))
-        throw Error(errors::kFileAccess, kAppName, "cannot read kernel file '" + sFileName + "': it is a folder");
-    std::ifstream in(sFileName, std::ios::binary);
-    if (!in) throw Error(errors::kFileNotFound, kAppName, "cannot read kernel file '" + sFileName + "': " + std::strerror(errno));
-    std::string sText;
-    char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        sText.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (sText.size() > kMaxKernelFileBytes) throw UsageError("kernel file '" + sFileName + "' is far too large to be a kernel");
+    const host::FileBytes file = host::ReadFileBytes(sFileName, kMaxKernelFileBytes);
+    const std::string sCannot = "cannot read kernel file '" + sFileName + "': ";
+    switch (file.eResult) {
+        case host::FileRead::kDone: return ParseKernelText(file.sBytes, sFileName);
+        case host::FileRead::kNotFound: throw Error(errors::kFileNotFound, kAppName, sCannot + std::strerror(file.iErrno));
+        case host::FileRead::kFolder: throw Error(errors::kFileAccess, kAppName, sCannot + "it is a folder");
+        case host::FileRead::kNoAccess: throw Error(errors::kFileAccess, kAppName, sCannot + std::strerror(file.iErrno));
+        case host::FileRead::kChanged: throw Error(errors::kFileAccess, kAppName, sCannot + "it changed while it was read");
+        case host::FileRead::kTooLarge: throw UsageError("kernel file '" + sFileName + "' is far too large to be a kernel");
     }
-    if (in.bad()) throw Error(errors::kFileAccess, kAppName, "cannot read kernel file '" + sFileName + "'");
-    return ParseKernelText(sText, sFileName);
+    throw Error(errors::kFileAccess, kAppName, sCannot + "it can't be read");
 }
 
 }  // namespace tintorel::batch

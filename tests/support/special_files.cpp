@@ -1,6 +1,8 @@
 #include "support/special_files.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -24,6 +26,31 @@ void PipeReader::Read() {
     if (fd < 0) return;
     char aChunk[65536];
     for (ssize_t n; (n = ::read(fd, aChunk, sizeof aChunk)) > 0;) m_sBytes.append(aChunk, static_cast<std::size_t>(n));
+    ::close(fd);
+}
+
+PipeWriter::PipeWriter(std::string sPath, std::string sBytes)
+    : m_sPath(std::move(sPath)), m_sBytes(std::move(sBytes)), m_thread([this] { Write(); }) {}
+
+PipeWriter::~PipeWriter() {
+    const int fd = ::open(m_sPath.c_str(), O_RDONLY | O_NONBLOCK);
+    m_thread.join();
+    if (fd >= 0) ::close(fd);
+}
+
+void PipeWriter::Write() {
+    // A reader that leaves early makes the write fail rather than end the test by SIGPIPE.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    const int fd = ::open(m_sPath.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    for (std::size_t uDone = 0; uDone < m_sBytes.size();) {
+        const ssize_t n = ::write(fd, m_sBytes.data() + uDone, m_sBytes.size() - uDone);
+        if (n <= 0) break;
+        uDone += static_cast<std::size_t>(n);
+    }
     ::close(fd);
 }
 
