@@ -36,8 +36,15 @@ public:
     void Complete(std::int32_t) override {
         if (m_bProgress) {
             Draw(m_lMax);
-            m_err << '\n' << std::flush;
+            EndBar();
         }
+    }
+    // Ends the line of a bar that an operation left unfinished, so that a message after it
+    // starts a line of its own.
+    void EndBar() {
+        if (!m_bBarDrawn) return;
+        m_err << '\n' << std::flush;
+        m_bBarDrawn = false;
     }
 
 private:
@@ -49,6 +56,7 @@ private:
                                             std::int64_t{lPosition} * kCells / m_lMax, 0, kCells));
         if (iFill == m_iShown) return;
         m_iShown = iFill;
+        m_bBarDrawn = true;
         m_err << '\r' << m_sWord << " [" << std::string(static_cast<std::size_t>(iFill), '#')
               << std::string(static_cast<std::size_t>(kCells - iFill), ' ') << "] " << iFill * 100 / kCells << '%'
               << std::flush;
@@ -59,6 +67,7 @@ private:
     std::string m_sWord;
     std::int32_t m_lMax = 0;
     int m_iShown = -1;
+    bool m_bBarDrawn = false;
 };
 
 // "soften 3.4 ms": the operation's time to a tenth of a millisecond, since most take only a
@@ -107,6 +116,12 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
     // A failed run prints its error alone: the warnings of the loads before it (a picture read
     // only in part, say) are printed only when the whole run succeeds.
     std::vector<std::string> warnings;
+    BatchListener cListener(err, o.bProgress);
+    auto failed = [&](const std::string& sMessage) {
+        cListener.EndBar();
+        err << kProgram << sMessage << '\n';
+        return 1;
+    };
     try {
         if (o.uSeed) {
             host::SeedRandom(*o.uSeed);
@@ -115,7 +130,6 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         }
         cImageProcessDIB cEngine;
         cEngine.SetThreadCount(o.iThreads);
-        BatchListener cListener(err, o.bProgress);
         cEngine.SetListener(&cListener);
         cDIBSection cPicture, cWork;
         openPicture(o.sInput, cPicture, cWork, warnings);
@@ -141,11 +155,11 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         SaveBitmapFile(cPicture, o.sOutput);
         for (const std::string& sWarning : warnings) err << sWarning;
     } catch (const Error& e) {
-        err << kProgram << e.what() << '\n';
-        return 1;
+        return failed(e.what());
     } catch (const std::bad_alloc&) {
-        err << kProgram << "out of memory\n";
-        return 1;
+        return failed("out of memory");
+    } catch (const std::exception& e) {
+        return failed(e.what());   // the system's own faults (no thread to be had, say)
     }
     return 0;
 }
