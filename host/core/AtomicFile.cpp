@@ -85,6 +85,8 @@ void writeIntoStream(const std::string& sPath, const std::string& sTarget,
 }  // namespace
 
 void WriteFileAtomically(const std::string& sPath, std::initializer_list<std::span<const std::uint8_t>> parts) {
+    // A NUL inside the name would make the system see a different, shorter one.
+    if (const auto uNul = sPath.find('\0'); uNul != std::string::npos) fail(sPath.substr(0, uNul), EINVAL);
     const std::string sTarget = resolveLinks(sPath);
     const std::string sFolder = folderOf(sTarget);
     const std::string sBase = sTarget.substr(sTarget.find_last_of('/') + 1);

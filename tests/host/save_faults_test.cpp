@@ -140,7 +140,7 @@ TEST_F(SaveFaults, UnwritablePlacesAreRefusedAndTheOldFileStaysWhole) {
     }
 }
 
-TEST_F(SaveFaults, MissingFolderAndFolderAsTargetAreErrors) {
+TEST_F(SaveFaults, MissingFolderFolderAndNulInTheNameAreErrors) {
     EXPECT_THROW(SaveBitmapFile(m_new, (m_folder / "missing" / "picture.bmp").string()), Error);
     fs::create_directory(m_folder / "folder.bmp");
     try {
@@ -150,6 +150,8 @@ TEST_F(SaveFaults, MissingFolderAndFolderAsTargetAreErrors) {
         EXPECT_EQ(std::string(e.what()), "cannot write '" + (m_folder / "folder.bmp").string() + "': it is a folder");
     }
     EXPECT_TRUE(fs::is_directory(m_folder / "folder.bmp"));
+    // A name with a NUL inside is not the shorter name before it.
+    EXPECT_THROW(SaveBitmapFile(m_new, (m_folder / "cut.bmp").string() + std::string("\0.txt", 5)), Error);
     EXPECT_EQ(namesIn(m_folder), std::vector<std::string>{"folder.bmp"});
 }
 
