@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "batch/kernel_file.h"
 #include "engine/OperationTable.h"
 #include "host/core/Error.h"
+#include "host/core/program_files.h"
 #include "host/core/random.h"
 #include "pixel/bmp_file.h"
 #include "pixel/picture_file.h"
@@ -91,6 +93,16 @@ void openPicture(const std::string& sFileName, cDIBSection& cPicture, cDIBSectio
         throw Error(errors::kOutOfMemory, kAppName, "cannot read '" + sFileName + "': there is not enough memory for it");
 }
 
+// A palette named without a folder that is not in the current folder is one of the
+// program's own, so that palette=216ie.pal works wherever the batch runs from.
+std::string findPalette(const std::string& sFile) {
+    const std::filesystem::path sGiven(sFile);
+    std::error_code ec;
+    if (sGiven.has_parent_path() || std::filesystem::exists(std::filesystem::symlink_status(sGiven, ec))) return sFile;
+    const std::filesystem::path sOwn = host::ProgramDataFile(sFile);
+    return std::filesystem::exists(sOwn, ec) ? sOwn.string() : sFile;
+}
+
 }  // namespace
 
 int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -103,8 +115,10 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         }
         // Kernel files are part of the command: a malformed one is a usage error, found
         // before any picture is read.
-        for (Step& step : o.steps)
+        for (Step& step : o.steps) {
             if (step.pOperation->params == ParamKind::Kernel) step.args.kernel = ReadKernelFile(step.sFile);
+            if (step.pOperation->params == ParamKind::Palette) step.args.sPaletteFile = findPalette(step.sFile);
+        }
     } catch (const UsageError& e) {
         err << kProgram << e.what() << '\n';
         return 2;

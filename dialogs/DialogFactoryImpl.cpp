@@ -1,6 +1,7 @@
 #include "dialogs/DialogFactoryImpl.h"
 
 #include <QApplication>
+#include <QFile>
 
 #include "dialogs/Artwork.h"
 #include "dialogs/frmAddNoise.h"
@@ -9,6 +10,7 @@
 #include "dialogs/frmNewSize.h"
 #include "dialogs/frmPalette.h"
 #include "filters/frmCustomFilter.h"
+#include "host/core/program_files.h"
 #include "shell/frmAbout.h"
 
 namespace tintorel {
@@ -20,7 +22,8 @@ public:
     std::unique_ptr<AddNoiseDialog> NewAddNoise() override { return std::make_unique<frmAddNoise>(); }
     std::unique_ptr<ColouriseDialog> NewColourise() override { return std::make_unique<frmColourise>(); }
     std::unique_ptr<PaletteDialog> NewPalette() override {
-        return std::make_unique<frmPalette>(QCoreApplication::applicationDirPath());
+        const std::string sFolder = host::ProgramDataFile("216ie.pal").parent_path().string();
+        return std::make_unique<frmPalette>(QFile::decodeName(QByteArray::fromStdString(sFolder)));
     }
     std::unique_ptr<CustomFilterDialog> NewCustomFilter() override { return std::make_unique<frmCustomFilter>(); }
     std::unique_ptr<CombinationDialog> NewCombination(const std::vector<CombinationSource>& sources) override {

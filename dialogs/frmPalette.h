@@ -38,7 +38,7 @@ private:
 class frmPalette : public TwipDialog, public PaletteDialog {
     Q_OBJECT
 public:
-    // sProgramFolder: the folder of the running program, where "216ie.pal" lies.
+    // sProgramFolder: the folder where "216ie.pal" lies (see host::ProgramDataFile).
     explicit frmPalette(const QString& sProgramFolder, QWidget* pParent = nullptr);
 
     void Show(QWidget* pOwner) override { ShowModal(pOwner); }

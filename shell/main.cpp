@@ -30,6 +30,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tintorel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Corvantis Image Processor"));
+    // Wayland desktops match the window to its menu entry and icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.corvantis.Tintorel"));
 
     tintorel::host::IgnoreFileSizeSignal();   // a save past the file-size limit fails with a message
     tintorel::host::SeedRandomFromTimeOfDay();

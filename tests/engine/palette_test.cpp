@@ -163,7 +163,8 @@ TEST_F(PaletteFiles, FilesThatCannotBeReadFailAndLeaveThePaletteEmpty) {
 }
 
 TEST(Palette216ie, CubeThenFortyGrays) {
-    const fs::path p = fs::path(TINTOREL_SOURCE_DIR) / "data" / "216ie.pal";   // __FILE__ may be relative (ccache)
+    // Not __FILE__: ccache's base folder makes it relative to the build folder.
+    const fs::path p = fs::path(TINTOREL_SOURCE_DIR) / "data" / "216ie.pal";
     cPalette cPal;
     ASSERT_TRUE(cPal.LoadFromFile(p.string()));
     ASSERT_EQ(cPal.Count(), 256);
