@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 
 #include "batch/batch_process.h"
@@ -40,6 +39,17 @@ cDIBSection runInProcess(const cDIBSection& cInput, const std::vector<std::pair<
 }
 
 int lineCount(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+
+// "WORD digits.digit ms"
+bool isTimeLine(const std::string& sLine, const std::string& sWord) {
+    const std::string sPrefix = sWord + ' ', sSuffix = " ms";
+    if (!sLine.starts_with(sPrefix) || !sLine.ends_with(sSuffix)) return false;
+    const std::string sNumber = sLine.substr(sPrefix.size(), sLine.size() - sPrefix.size() - sSuffix.size());
+    const auto uDot = sNumber.find('.');
+    const auto digits = [](const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; };
+    return uDot != std::string::npos && digits(sNumber.substr(0, uDot)) && sNumber.size() == uDot + 2 &&
+           digits(sNumber.substr(uDot + 1));
+}
 
 int occurrences(const std::string& s, const std::string& sPart) {
     int n = 0;
@@ -192,14 +202,11 @@ TEST_F(BatchTest, TimePrintsOneLinePerOperation) {
     const auto r = runBatch({"--time", m_folder / "in.bmp", m_folder / "out.bmp", "soften", "negative"});
     ASSERT_EQ(r.iExitCode, 0) << r.sErr;
     // "soften 3.4 ms", then "negative 0.1 ms": milliseconds to a tenth.
-    const std::regex line(R"(([a-z]+) [0-9]+\.[0-9] ms)");
     std::istringstream lines(r.sErr);
     for (const char* sWord : {"soften", "negative"}) {
         std::string sLine;
         std::getline(lines, sLine);
-        std::smatch match;
-        EXPECT_TRUE(std::regex_match(sLine, match, line)) << sLine;
-        EXPECT_EQ(match.size() > 1 ? match[1].str() : "", sWord) << r.sErr;
+        EXPECT_TRUE(isTimeLine(sLine, sWord)) << sLine;
     }
     EXPECT_EQ(lineCount(r.sErr), 2) << r.sErr;
     const auto p = runBatch({"--progress", m_folder / "in.bmp", m_folder / "out.bmp", "soften"});
