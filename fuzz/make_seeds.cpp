@@ -149,8 +149,6 @@ int main(int argc, char** argv) {
     putText("palette", "negative.pal", "-1 0 0\r\n");
     putText("palette", "letter.pal", "x 0 0\r\n");
     putText("palette", "duplicates.pal", "0 0 0\r\n2 0 0\r\n0 0 0\r\n255 255 255");
-    putText("palette", "byte-order-mark.pal", "\xEF\xBB\xBF" "1 2 3\r\n4 5 6\r\n");
-    putText("palette", "unprintable.pal", std::string("1 \0 3\r\n\x1b[31m 0 0\r\n", 18));
     putText("kernel", "3x3.txt", "16\n1 2 1\n2 4 2\n1 2 1\n");
     putText("kernel", "5x5-crlf.txt", "0\r\n0 0 0 0 0\r\n0 -1 -1 -1 0\r\n0 -1 9 -1 0\r\n0 -1 -1 -1 0\r\n0 0 0 0 0\r\n\r\n");
     putText("kernel", "7x7.txt", std::string("-3\n") + [] {
@@ -166,6 +164,8 @@ int main(int argc, char** argv) {
     putText("kernel", "bad.txt", "1\n1 2\n3 4 5\n");
     putText("kernel", "byte-order-mark.txt", "\xEF\xBB\xBF" "1\r\n0 0 0\r\n0 1 0\r\n0 0 0\r\n");
     putText("kernel", "unprintable.txt", std::string("1\n1 1 1\n1 \0\x1b[2J 1\n1 1 1\n", 24));
+    putText("palette", "byte-order-mark.pal", "\xEF\xBB\xBF" "1 2 3\r\n4 5 6\r\n");
+    putText("palette", "unprintable.pal", std::string("1 \0 3\r\n\x1b[31m 0 0\r\n", 18));
     const auto args = [](std::initializer_list<std::string> words) {
         std::string s;
         for (const auto& w : words) s.append(w).push_back('\0');

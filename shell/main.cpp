@@ -18,6 +18,7 @@
 #include "shell/mfrmMain.h"
 
 int main(int argc, char* argv[]) {
+    tintorel::host::IgnoreFileSizeSignal();   // a save past the file-size limit fails with a message
     // Without a display Qt would abort with a message about plugins; say what to do instead.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -33,7 +34,6 @@ int main(int argc, char* argv[]) {
     // Wayland desktops match the window to its menu entry and icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.corvantis.Tintorel"));
 
-    tintorel::host::IgnoreFileSizeSignal();   // a save past the file-size limit fails with a message
     tintorel::host::SeedRandomFromTimeOfDay();
     if (const QScreen* pScreen = QGuiApplication::primaryScreen()) tintorel::host::SetScreenBitsPerPixel(pScreen->depth());
     tintorel::hostqt::InstallQtPictureLoader();
