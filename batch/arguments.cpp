@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "host/core/quoted_field.h"
+
 namespace tintorel::batch {
 namespace {
 
@@ -15,7 +17,7 @@ bool isDigits(std::string_view s) {
 
 std::int32_t requireInt(std::string_view sText, const std::string& sWhere, const char* sWhat) {
     if (auto v = ParseInt32(sText)) return *v;
-    throw UsageError(sWhere + ": " + sWhat + " must be a whole number within 32 bits, not '" + std::string(sText) + "'");
+    throw UsageError(sWhere + ": " + sWhat + " must be a whole number within 32 bits, not " + host::QuotedField(sText));
 }
 
 // Splits at every comma.
@@ -37,15 +39,16 @@ Step parseStep(const std::string& sArg) {
     const bool bHasValue = uEquals != std::string::npos;
     const std::string sValue = bHasValue ? sArg.substr(uEquals + 1) : std::string();
     step.pOperation = findOperation(sName);
+    const std::string sWhere = host::QuotedField(sArg);
     // "combine" is the menu's command, whose dialog picks the kind; the batch names the kind.
     if (step.pOperation == nullptr || sName == "combine")
-        throw UsageError("unknown operation '" + sArg + "' (see --help)");
+        throw UsageError("unknown operation " + host::QuotedField(sArg) + " (see --help)");
     const ParamKind eKind = step.pOperation->params;
     if (eKind == ParamKind::None) {
-        if (bHasValue) throw UsageError("'" + sArg + "': " + sName + " takes no value");
+        if (bHasValue) throw UsageError(sWhere + ": " + sName + " takes no value");
         return step;
     }
-    if (!bHasValue || sValue.empty()) throw UsageError("'" + sArg + "': " + sName + " needs a value (see --help)");
+    if (!bHasValue || sValue.empty()) throw UsageError(sWhere + ": " + sName + " needs a value (see --help)");
     OpArgs& a = step.args;
     switch (eKind) {
         case ParamKind::Kernel: step.sFile = sValue; break;
@@ -57,22 +60,22 @@ Step parseStep(const std::string& sArg) {
             if (auto f = ParseDecimal(sValue)) {
                 a.fHue = *f;
             } else {
-                throw UsageError("'" + sArg + "': the hue must be a decimal number, not '" + sValue + "'");
+                throw UsageError(sWhere + ": the hue must be a decimal number, not " + host::QuotedField(sValue));
             }
             break;
         case ParamKind::Noise: {
             const auto parts = splitCommas(sValue);
             if (parts.size() > 2 || (parts.size() == 2 && parts[1] != "random"))
-                throw UsageError("'" + sArg + "': expected noise=PERCENT or noise=PERCENT,random");
-            a.noise.lPercent = requireInt(parts[0], "'" + sArg + "'", "PERCENT");
+                throw UsageError(sWhere + ": expected noise=PERCENT or noise=PERCENT,random");
+            a.noise.lPercent = requireInt(parts[0], sWhere, "PERCENT");
             a.noise.bRandom = parts.size() == 2;
             break;
         }
         case ParamKind::Size: {
             const auto uX = sValue.find('x');
-            if (uX == std::string::npos) throw UsageError("'" + sArg + "': expected resample=WxH");
-            a.size.lWidth = requireInt(std::string_view(sValue).substr(0, uX), "'" + sArg + "'", "W");
-            a.size.lHeight = requireInt(std::string_view(sValue).substr(uX + 1), "'" + sArg + "'", "H");
+            if (uX == std::string::npos) throw UsageError(sWhere + ": expected resample=WxH");
+            a.size.lWidth = requireInt(std::string_view(sValue).substr(0, uX), sWhere, "W");
+            a.size.lHeight = requireInt(std::string_view(sValue).substr(uX + 1), sWhere, "H");
             break;
         }
         case ParamKind::Combine: {
@@ -80,9 +83,8 @@ Step parseStep(const std::string& sArg) {
                 // add=FILE,M1,O1,M2,O2: the four numbers are the last four fields, so the
                 // file name may hold commas of its own.
                 auto parts = splitCommas(sValue);
-                if (parts.size() < 5) throw UsageError("'" + sArg + "': expected add=FILE,M1,O1,M2,O2");
+                if (parts.size() < 5) throw UsageError(sWhere + ": expected add=FILE,M1,O1,M2,O2");
                 const std::size_t n = parts.size();
-                const std::string sWhere = "'" + sArg + "'";
                 a.combine.lMultiplier1 = requireInt(parts[n - 4], sWhere, "M1");
                 a.combine.lOffset1 = requireInt(parts[n - 3], sWhere, "O1");
                 a.combine.lMultiplier2 = requireInt(parts[n - 2], sWhere, "M2");
@@ -92,7 +94,7 @@ Step parseStep(const std::string& sArg) {
             } else {
                 step.sFile = sValue;
             }
-            if (step.sFile.empty()) throw UsageError("'" + sArg + "': the picture file is missing");
+            if (step.sFile.empty()) throw UsageError(sWhere + ": the picture file is missing");
             a.combine.lType = step.pOperation->filterType;
             break;
         }
@@ -131,17 +133,26 @@ std::optional<float> ParseDecimal(std::string_view sText) {
     return fValue;
 }
 
+// Options may stand anywhere among the other arguments, as GNU tools allow; "--" ends them,
+// so that the arguments after it are files or operations even when they begin with '-'.
 Options ParseArguments(const std::vector<std::string>& args) {
     Options o;
     if (args.empty()) throw UsageError("no arguments given (see --help)");
-    std::size_t i = 0;
-    for (; i < args.size() && args[i].size() > 1 && args[i][0] == '-'; ++i) {
+    std::vector<const std::string*> words;
+    bool bOptionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& sOption = args[i];
+        if (bOptionsEnded || sOption.size() < 2 || sOption[0] != '-') {
+            words.push_back(&sOption);
+            continue;
+        }
         auto value = [&]() -> const std::string& {
             if (i + 1 >= args.size()) throw UsageError(sOption + " needs a value");
             return args[++i];
         };
-        if (sOption == "--help") {
+        if (sOption == "--") {
+            bOptionsEnded = true;
+        } else if (sOption == "--help") {
             o.bHelp = true;
             return o;
         } else if (sOption == "--time") {
@@ -152,23 +163,23 @@ Options ParseArguments(const std::vector<std::string>& args) {
             const std::string& sValue = value();
             const auto n = ParseInt32(sValue);
             if (!n || *n < 1 || *n > 1024)
-                throw UsageError("--threads: expected a number of threads from 1 to 1024, not '" + sValue + "'");
+                throw UsageError("--threads: expected a number of threads from 1 to 1024, not " + host::QuotedField(sValue));
             o.iThreads = *n;
         } else if (sOption == "--seed") {
             const std::string& sValue = value();
             std::uint64_t uSeed = 0;
             const auto [p, ec] = std::from_chars(sValue.data(), sValue.data() + sValue.size(), uSeed);
             if (!isDigits(sValue) || ec != std::errc() || p != sValue.data() + sValue.size())
-                throw UsageError("--seed: expected a whole number from 0 to 2^64 - 1, not '" + sValue + "'");
+                throw UsageError("--seed: expected a whole number from 0 to 2^64 - 1, not " + host::QuotedField(sValue));
             o.uSeed = uSeed;
         } else {
-            throw UsageError("unknown option '" + sOption + "' (see --help)");
+            throw UsageError("unknown option " + host::QuotedField(sOption) + " (see --help)");
         }
     }
-    if (args.size() - i < 3) throw UsageError("expected INPUT OUTPUT OP [OP ...] (see --help)");
-    o.sInput = args[i];
-    o.sOutput = args[i + 1];
-    for (std::size_t j = i + 2; j < args.size(); ++j) o.steps.push_back(parseStep(args[j]));
+    if (words.size() < 3) throw UsageError("expected INPUT OUTPUT OP [OP ...] (see --help)");
+    o.sInput = *words[0];
+    o.sOutput = *words[1];
+    for (std::size_t j = 2; j < words.size(); ++j) o.steps.push_back(parseStep(*words[j]));
     return o;
 }
 
@@ -186,6 +197,7 @@ std::string UsageText() {
         "  --time        print each operation's milliseconds on stderr\n"
         "  --progress    draw a progress bar on stderr\n"
         "  --help        print this text\n"
+        "  --            end of the options: the arguments after it are files and operations\n"
         "\n"
         "Operations:\n";
     for (const OperationInfo& op : operations()) {

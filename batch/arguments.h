@@ -2,6 +2,7 @@
 
 // The command line of tintorel-batch:
 //   tintorel-batch [--threads N] [--seed N] [--time] [--progress] INPUT OUTPUT OP [OP ...]
+// The options may also stand between or after the other arguments; "--" ends them.
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,7 @@
 #include "batch/batch_run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -10,7 +11,6 @@
 #include "batch/kernel_file.h"
 #include "engine/OperationTable.h"
 #include "host/core/Error.h"
-#include "host/core/clock.h"
 #include "host/core/program_files.h"
 #include "host/core/random.h"
 #include "pixel/bmp_file.h"
@@ -21,19 +21,13 @@ namespace {
 
 constexpr const char* kProgram = "tintorel-batch: ";
 
-// Sums an operation's Complete events and, with --progress, draws a bar on stderr; it
-// redraws only when the shown fill changes, so the engine never waits on the terminal.
+// With --progress, draws a bar on stderr; it redraws only when the shown fill changes, so
+// the engine never waits on the terminal.
 class BatchListener : public cImageProcessDIBEvents {
 public:
     BatchListener(std::ostream& err, bool bProgress) : m_err(err), m_bProgress(bProgress) {}
 
-    void Begin(const std::string& sWord) {
-        m_sWord = sWord;
-        m_lTotalMs = 0;
-        m_bCompleted = false;
-    }
-    bool Completed() const { return m_bCompleted; }
-    std::int64_t TotalMs() const { return m_lTotalMs; }
+    void Begin(const std::string& sWord) { m_sWord = sWord; }
 
     void InitProgress(std::int32_t lMax) override {
         m_lMax = lMax;
@@ -41,13 +35,18 @@ public:
         Draw(0);
     }
     void Progress(std::int32_t lPosition) override { Draw(lPosition); }
-    void Complete(std::int32_t lTimeMs) override {
-        m_lTotalMs += lTimeMs;
-        m_bCompleted = true;
+    void Complete(std::int32_t) override {
         if (m_bProgress) {
             Draw(m_lMax);
-            m_err << '\n' << std::flush;
+            EndBar();
         }
+    }
+    // Ends the line of a bar that an operation left unfinished, so that a message after it
+    // starts a line of its own.
+    void EndBar() {
+        if (!m_bBarDrawn) return;
+        m_err << '\n' << std::flush;
+        m_bBarDrawn = false;
     }
 
 private:
@@ -59,6 +58,7 @@ private:
                                             std::int64_t{lPosition} * kCells / m_lMax, 0, kCells));
         if (iFill == m_iShown) return;
         m_iShown = iFill;
+        m_bBarDrawn = true;
         m_err << '\r' << m_sWord << " [" << std::string(static_cast<std::size_t>(iFill), '#')
               << std::string(static_cast<std::size_t>(kCells - iFill), ' ') << "] " << iFill * 100 / kCells << '%'
               << std::flush;
@@ -69,16 +69,23 @@ private:
     std::string m_sWord;
     std::int32_t m_lMax = 0;
     int m_iShown = -1;
-    std::int64_t m_lTotalMs = 0;
-    bool m_bCompleted = false;
+    bool m_bBarDrawn = false;
 };
 
+// "soften 3.4 ms": the operation's time to a tenth of a millisecond, since most take only a
+// few milliseconds on a picture of a few megapixels.
+std::string timeLine(const std::string& sWord, std::chrono::steady_clock::duration elapsed) {
+    const auto lTenths = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() / 100;
+    return sWord + ' ' + std::to_string(lTenths / 10) + '.' + std::to_string(lTenths % 10) + " ms\n";
+}
+
 // Opens a picture file into a buffer pair, as a document does. A picture the file holds only
-// in part opens with a warning line.
-void openPicture(const std::string& sFileName, cDIBSection& cPicture, cDIBSection& cWork, std::ostream& err) {
+// in part opens with a warning line, kept for the end of a run that succeeds.
+void openPicture(const std::string& sFileName, cDIBSection& cPicture, cDIBSection& cWork,
+                 std::vector<std::string>& warnings) {
     try {
         const std::string sWarning = OpenPictureFile(sFileName, cPicture);
-        if (!sWarning.empty()) err << kProgram << "warning: '" << sFileName << "': " << sWarning << '\n';
+        if (!sWarning.empty()) warnings.push_back(std::string(kProgram) + "warning: '" + sFileName + "': " + sWarning + '\n');
     } catch (const Error& e) {
         throw Error(e.Number(), e.Source(), "cannot read '" + sFileName + "': " + e.what());
     }
@@ -120,6 +127,15 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return 1;
     }
 
+    // A failed run prints its error alone: the warnings of the loads before it (a picture read
+    // only in part, say) are printed only when the whole run succeeds.
+    std::vector<std::string> warnings;
+    BatchListener cListener(err, o.bProgress);
+    auto failed = [&](const std::string& sMessage) {
+        cListener.EndBar();
+        err << kProgram << sMessage << '\n';
+        return 1;
+    };
     try {
         if (o.uSeed) {
             host::SeedRandom(*o.uSeed);
@@ -128,39 +144,36 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
         }
         cImageProcessDIB cEngine;
         cEngine.SetThreadCount(o.iThreads);
-        BatchListener cListener(err, o.bProgress);
         cEngine.SetListener(&cListener);
         cDIBSection cPicture, cWork;
-        openPicture(o.sInput, cPicture, cWork, err);
+        openPicture(o.sInput, cPicture, cWork, warnings);
 
         for (Step& step : o.steps) {
             std::unique_ptr<cDIBSection> pSecond, pSecondWork;
             if (step.pOperation->params == ParamKind::Combine) {
                 pSecond = std::make_unique<cDIBSection>();
                 pSecondWork = std::make_unique<cDIBSection>();
-                openPicture(step.sFile, *pSecond, *pSecondWork, err);
+                openPicture(step.sFile, *pSecond, *pSecondWork, warnings);
                 step.args.combine.pSource1 = &cPicture;
                 step.args.combine.pSource2 = pSecond.get();
             }
             cListener.Begin(step.sWord);
-            const std::uint32_t lStart = host::timeGetTime();
+            const auto start = std::chrono::steady_clock::now();
             try {
                 step.pOperation->run(*step.pOperation, OpTarget{cEngine, cPicture, cWork}, step.args);
             } catch (const Error& e) {
                 throw Error(e.Number(), e.Source(), "'" + step.sWord + "': " + e.what());
             }
-            if (o.bTime) {
-                const std::int64_t lMs = cListener.Completed() ? cListener.TotalMs() : host::ElapsedMs(lStart);
-                err << step.sWord << ' ' << lMs << " ms\n" << std::flush;
-            }
+            if (o.bTime) err << timeLine(step.sWord, std::chrono::steady_clock::now() - start) << std::flush;
         }
         SaveBitmapFile(cPicture, o.sOutput);
+        for (const std::string& sWarning : warnings) err << sWarning;
     } catch (const Error& e) {
-        err << kProgram << e.what() << '\n';
-        return 1;
+        return failed(e.what());
     } catch (const std::bad_alloc&) {
-        err << kProgram << "out of memory\n";
-        return 1;
+        return failed("out of memory");
+    } catch (const std::exception& e) {
+        return failed(e.what());   // the system's own faults (no thread to be had, say)
     }
     return 0;
 }

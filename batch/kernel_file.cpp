@@ -1,14 +1,12 @@
 #include "batch/kernel_file.h"
 
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "batch/arguments.h"
 #include "host/core/Error.h"
+#include "host/core/FileBytes.h"
+#include "host/core/quoted_field.h"
 
 namespace tintorel::batch {
 namespace {
@@ -49,13 +47,16 @@ KernelParams ParseKernelText(std::string_view sText, const std::string& sName) {
     auto fault = [&](std::size_t uLine, const std::string& sWhy) -> UsageError {
         return UsageError("kernel file '" + sName + "', line " + std::to_string(uLine) + ": " + sWhy);
     };
+    // Editors that mark UTF-8 text put the byte-order mark at the start; it is not a field.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (sText.starts_with(kByteOrderMark)) sText.remove_prefix(kByteOrderMark.size());
     const auto lines = splitLines(sText);
     if (lines.empty()) throw UsageError("kernel file '" + sName + "' is empty");
     KernelParams k;
     const auto weight = splitWhite(lines[0]);
     if (weight.size() != 1) throw fault(1, "expected the weight alone");
     const auto lWeight = ParseInt32(weight[0]);
-    if (!lWeight) throw fault(1, "the weight must be a whole number within 32 bits");
+    if (!lWeight) throw fault(1, "the weight must be a whole number within 32 bits, not " + host::QuotedField(weight[0]));
     k.lWeight = *lWeight;
     const std::size_t uSize = lines.size() - 1;
     if (uSize != 3 && uSize != 5 && uSize != 7 && uSize != 9)
@@ -68,7 +69,7 @@ KernelParams ParseKernelText(std::string_view sText, const std::string& sName) {
             throw fault(uLine + 1, "expected " + std::to_string(uSize) + " values, found " + std::to_string(fields.size()));
         for (std::string_view sField : fields) {
             const auto lValue = ParseInt32(sField);
-            if (!lValue) throw fault(uLine + 1, "'" + std::string(sField) + "' is not a whole number within 32 bits");
+            if (!lValue) throw fault(uLine + 1, host::QuotedField(sField) + " is not a whole number within 32 bits");
             k.aValues.push_back(*lValue);
         }
     }
@@ -76,19 +77,17 @@ KernelParams ParseKernelText(std::string_view sText, const std::string& sName) {
 }
 
 KernelParams ReadKernelFile(const std::string& sFileName) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(sFileName, ec))
-        throw Error(errors::kFileAccess, kAppName, "cannot read kernel file '" + sFileName + "': it is a folder");
-    std::ifstream in(sFileName, std::ios::binary);
-    if (!in) throw Error(errors::kFileNotFound, kAppName, "cannot read kernel file '" + sFileName + "': " + std::strerror(errno));
-    std::string sText;
-    char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        sText.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (sText.size() > kMaxKernelFileBytes) throw UsageError("kernel file '" + sFileName + "' is far too large to be a kernel");
+    const host::FileBytes file = host::ReadFileBytes(sFileName, kMaxKernelFileBytes);
+    const std::string sCannot = "cannot read kernel file '" + sFileName + "': ";
+    switch (file.eResult) {
+        case host::FileRead::kDone: return ParseKernelText(file.sBytes, sFileName);
+        case host::FileRead::kNotFound: throw Error(errors::kFileNotFound, kAppName, sCannot + std::strerror(file.iErrno));
+        case host::FileRead::kFolder: throw Error(errors::kFileAccess, kAppName, sCannot + "it is a folder");
+        case host::FileRead::kNoAccess: throw Error(errors::kFileAccess, kAppName, sCannot + std::strerror(file.iErrno));
+        case host::FileRead::kChanged: throw Error(errors::kFileAccess, kAppName, sCannot + "it changed while it was read");
+        case host::FileRead::kTooLarge: throw UsageError("kernel file '" + sFileName + "' is far too large to be a kernel");
     }
-    if (in.bad()) throw Error(errors::kFileAccess, kAppName, "cannot read kernel file '" + sFileName + "'");
-    return ParseKernelText(sText, sFileName);
+    throw Error(errors::kFileAccess, kAppName, sCannot + "it can't be read");
 }
 
 }  // namespace tintorel::batch

@@ -1,12 +1,14 @@
 #include "engine/cPalette.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
 #include <string_view>
 
 #include "host/core/Error.h"
+#include "host/core/FileBytes.h"
+#include "host/core/quoted_field.h"
 
 namespace tintorel {
 namespace {
@@ -31,53 +33,24 @@ std::string quoted(const std::string& sFileName) {
     return s;
 }
 
-// A field as it may be shown in a message: at most 16 characters, anything unprintable as '?'.
-std::string printable(std::string_view sField) {
-    std::string s = "\"";
-    for (std::size_t i = 0; i < sField.size() && i < 16; ++i) {
-        const unsigned char c = static_cast<unsigned char>(sField[i]);
-        s.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
-    }
-    if (sField.size() > 16) s.append("...");
-    s.push_back('"');
-    return s;
-}
-
-// The whole file as 8-bit text. Only regular files are read, and at most kMaxFileBytes of
-// them, so that a device or a runaway file can neither block nor exhaust memory.
+// The whole file as 8-bit text, read by the name's bytes: a regular file, or a pipe or a
+// character device read once as a stream. At most kMaxFileBytes are read, so that a runaway
+// file cannot exhaust memory.
 std::string readWholeFile(const std::string& sFileName) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::file_status st = fs::status(fs::path(sFileName), ec);
-    if (st.type() == fs::file_type::not_found || sFileName.empty()) {
-        std::string s = "File not found: ";
-        fail(palette_errors::kFileNotFound, s.append(quoted(sFileName)));
+    host::FileBytes file = host::ReadFileBytes(sFileName, static_cast<std::size_t>(palette_errors::kMaxFileBytes));
+    const std::string sAccess = "Path/File access error: " + quoted(sFileName);
+    switch (file.eResult) {
+        case host::FileRead::kDone: return std::move(file.sBytes);
+        case host::FileRead::kNotFound: fail(palette_errors::kFileNotFound, "File not found: " + quoted(sFileName));
+        case host::FileRead::kFolder: fail(palette_errors::kFileAccess, sAccess + " is not a file");
+        case host::FileRead::kNoAccess:
+            if (file.iErrno == ENODEV) fail(palette_errors::kFileAccess, sAccess + " is not a file");   // a socket
+            fail(palette_errors::kFileAccess, sAccess + " cannot be read: " + std::strerror(file.iErrno));
+        case host::FileRead::kChanged: fail(palette_errors::kFileAccess, sAccess + " changed while it was read");
+        case host::FileRead::kTooLarge:
+            fail(palette_errors::kFileTooLarge, "The palette file " + quoted(sFileName) + " is larger than 16 MB");
     }
-    if (ec || st.type() != fs::file_type::regular) {
-        std::string s = "Path/File access error: ";
-        s.append(quoted(sFileName)).append(ec ? " cannot be reached" : " is not a file");
-        fail(palette_errors::kFileAccess, s);
-    }
-    std::ifstream in(sFileName, std::ios::binary);
-    if (!in) {
-        std::string s = "Path/File access error: ";
-        fail(palette_errors::kFileAccess, s.append(quoted(sFileName)).append(" cannot be opened"));
-    }
-    std::string sText;
-    char aChunk[65536];
-    while (in.read(aChunk, sizeof aChunk), in.gcount() > 0) {
-        sText.append(aChunk, static_cast<std::size_t>(in.gcount()));
-        if (static_cast<std::int64_t>(sText.size()) > palette_errors::kMaxFileBytes) {
-            std::string s = "The palette file ";
-            s.append(quoted(sFileName)).append(" is larger than 16 MB");
-            fail(palette_errors::kFileTooLarge, s);
-        }
-    }
-    if (in.bad()) {
-        std::string s = "Path/File access error: ";
-        fail(palette_errors::kFileAccess, s.append(quoted(sFileName)).append(" cannot be read"));
-    }
-    return sText;
+    fail(palette_errors::kFileAccess, sAccess + " cannot be read");
 }
 
 // A channel: digits only, with an optional minus sign, whose value lies in 0..255. Anything
@@ -98,7 +71,7 @@ std::uint8_t channelFrom(std::string_view sField, const std::string& sFileName, 
     if (bNumber && lValue <= 255 && (!bNegative || lValue == 0)) return static_cast<std::uint8_t>(lValue);
     std::string s = bNumber ? "Overflow: " : "Type mismatch: ";
     s.append("field ").append(std::to_string(iField)).append(" of line ").append(std::to_string(lLine));
-    s.append(" of ").append(quoted(sFileName)).append(" is ").append(printable(sField));
+    s.append(" of ").append(quoted(sFileName)).append(" is ").append(host::QuotedField(sField));
     s.append(", not a whole number from 0 to 255");
     fail(bNumber ? palette_errors::kOverflow : palette_errors::kTypeMismatch, s);
 }

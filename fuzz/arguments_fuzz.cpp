@@ -64,6 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t uSi
         }
         FUZZ_CHECK(o.iThreads >= 0 && o.iThreads <= 1024);
     } catch (const batch::UsageError& e) {
+        // A bad word or value is quoted short: the line is printable and short, however long
+        // or strange the arguments.
+        FUZZ_CHECK(fuzz::IsShortPrintableLine(e.what(), 200));
         FUZZ_CHECK(e.what()[0] != '\0');
     }
     return 0;

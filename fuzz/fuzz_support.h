@@ -20,6 +20,14 @@ std::string WriteScratchFile(const std::string& sName, const std::uint8_t* pData
 // Starts a QCoreApplication (once) and silences Qt's own warnings about damaged files.
 void StartQt();
 
+// A message fit for one terminal line: printable ASCII only and at most uMaxBytes long.
+inline bool IsShortPrintableLine(const std::string& s, std::size_t uMaxBytes) {
+    if (s.size() > uMaxBytes) return false;
+    for (char c : s)
+        if (c < 0x20 || c > 0x7E) return false;
+    return true;
+}
+
 // A broken promise of the code under test: reported like a sanitizer finding.
 [[noreturn]] inline void Violated(const char* sWhat) {
     std::fprintf(stderr, "fuzz check failed: %s\n", sWhat);

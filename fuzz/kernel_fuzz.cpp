@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t uSi
         k = batch::ParseKernelText(sText, "fuzz.kernel");
     } catch (const batch::UsageError& e) {
         FUZZ_CHECK(std::string_view(e.what()).find("fuzz.kernel") != std::string_view::npos);
+        FUZZ_CHECK(fuzz::IsShortPrintableLine(e.what(), 200));
         return 0;
     }
     FUZZ_CHECK(k.lSize == 3 || k.lSize == 5 || k.lSize == 7 || k.lSize == 9);

@@ -189,6 +189,10 @@ int main(int argc, char** argv) {
         return s;
     }());
     putText("kernel", "bad.txt", "1\n1 2\n3 4 5\n");
+    putText("kernel", "byte-order-mark.txt", "\xEF\xBB\xBF" "1\r\n0 0 0\r\n0 1 0\r\n0 0 0\r\n");
+    putText("kernel", "unprintable.txt", std::string("1\n1 1 1\n1 \0\x1b[2J 1\n1 1 1\n", 24));
+    putText("palette", "byte-order-mark.pal", "\xEF\xBB\xBF" "1 2 3\r\n4 5 6\r\n");
+    putText("palette", "unprintable.pal", std::string("1 \0 3\r\n\x1b[31m 0 0\r\n", 18));
     const auto args = [](std::initializer_list<std::string> words) {
         std::string s;
         for (const auto& w : words) s.append(w).push_back('\0');
@@ -202,6 +206,10 @@ int main(int argc, char** argv) {
                                          "lightest=y.bmp"}));
     putText("arguments", "help", args({"--help"}));
     putText("arguments", "bad", args({"--threads", "0", "a", "b", "unknown=1", "noise=2147483648"}));
+    putText("arguments", "options-after", args({"in.jpg", "out.bmp", "soften", "sharpen", "--time", "--threads", "2"}));
+    putText("arguments", "double-dash", args({"--time", "--", "--time", "-out.bmp", "negative", "--help"}));
+    putText("arguments", "help-late", args({"in.bmp", "out.bmp", "sofften", "--help"}));
+    putText("arguments", "unprintable", args({"in.bmp", "out.bmp", "\x1b[2J", "colourise=\x07", "--\x1b"}));
     // Settings: records of slot, type code, length, bytes (see settings_fuzz.cpp).
     const auto record = [](Bytes& b, std::uint8_t uSlot, std::uint8_t uType, const Bytes& data) {
         b.insert(b.end(), {uSlot, uType, static_cast<std::uint8_t>(data.size())});

@@ -48,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t uSi
     } catch (const Error& e) {
         FUZZ_CHECK(cPal.Count() == 0);
         FUZZ_CHECK(e.Source() == "tintorel.cPalette");
+        FUZZ_CHECK(fuzz::IsShortPrintableLine(e.what(), 200 + sPath.size()));   // a bad field is quoted short
         return 0;
     }
     const std::string_view sText(reinterpret_cast<const char*>(pData), uSize);

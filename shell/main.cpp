@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "host/core/gdi.h"
+#include "host/core/pending_temp_files.h"
 #include "host/core/random.h"
 #include "host/qt/QtClipboard.h"
 #include "host/qt/QtMessageBoxes.h"
@@ -17,6 +18,7 @@
 #include "shell/mfrmMain.h"
 
 int main(int argc, char* argv[]) {
+    tintorel::host::IgnoreFileSizeSignal();   // a save past the file-size limit fails with a message
     // Without a display Qt would abort with a message about plugins; say what to do instead.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

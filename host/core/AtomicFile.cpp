@@ -9,13 +9,17 @@
 #include <vector>
 
 #include "host/core/Error.h"
+#include "host/core/pending_temp_files.h"
 
 namespace tintorel::host {
 namespace {
 
+[[noreturn]] void fail(const std::string& sPath, const std::string& sWhy, std::int32_t lNumber = errors::kFileAccess) {
+    throw Error(lNumber, kAppName, "cannot write '" + sPath + "': " + sWhy);
+}
+
 [[noreturn]] void fail(const std::string& sPath, int iErrno) {
-    const std::int32_t lNumber = iErrno == ENOENT ? errors::kPathNotFound : errors::kFileAccess;
-    throw Error(lNumber, kAppName, "cannot write '" + sPath + "': " + std::strerror(iErrno));
+    fail(sPath, std::strerror(iErrno), iErrno == ENOENT ? errors::kPathNotFound : errors::kFileAccess);
 }
 
 std::string folderOf(const std::string& sPath) {
@@ -51,9 +55,38 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
+bool isStream(mode_t uMode) { return S_ISCHR(uMode) || S_ISBLK(uMode) || S_ISFIFO(uMode); }
+
+// A device or a pipe takes the bytes as they come, as cp writes into one: renaming a file
+// over it would put a plain file where the device or the pipe was.
+void writeIntoStream(const std::string& sPath, const std::string& sTarget,
+                     std::initializer_list<std::span<const std::uint8_t>> parts) {
+    // Opening a pipe waits for its reader, as for every program that writes into one.
+    int fd;
+    do {
+        fd = ::open(sTarget.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) fail(sPath, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !isStream(st.st_mode)) {
+        ::close(fd);
+        fail(sPath, "it was replaced while it was opened");
+    }
+    int iError = 0;
+    for (const auto& part : parts)
+        if (!writeAll(fd, part)) {
+            iError = errno;
+            break;
+        }
+    if (::close(fd) != 0 && iError == 0 && errno != EINTR) iError = errno;
+    if (iError != 0) fail(sPath, iError);
+}
+
 }  // namespace
 
 void WriteFileAtomically(const std::string& sPath, std::initializer_list<std::span<const std::uint8_t>> parts) {
+    // A NUL inside the name would make the system see a different, shorter one.
+    if (const auto uNul = sPath.find('\0'); uNul != std::string::npos) fail(sPath.substr(0, uNul), EINVAL);
     const std::string sTarget = resolveLinks(sPath);
     const std::string sFolder = folderOf(sTarget);
     const std::string sBase = sTarget.substr(sTarget.find_last_of('/') + 1);
@@ -62,7 +95,9 @@ void WriteFileAtomically(const std::string& sPath, std::initializer_list<std::sp
     mode_t uMode;
     struct stat st {};
     if (::stat(sTarget.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) fail(sPath, EISDIR);
+        if (S_ISDIR(st.st_mode)) fail(sPath, "it is a folder");
+        if (isStream(st.st_mode)) return writeIntoStream(sPath, sTarget, parts);
+        if (!S_ISREG(st.st_mode)) fail(sPath, "it is neither a file, a device nor a pipe");
         // The rename would replace a file that may not be written, since only the folder's
         // permission counts for it; a read-only file is refused as an in-place write would be.
         if (::faccessat(AT_FDCWD, sTarget.c_str(), W_OK, AT_EACCESS) != 0) fail(sPath, errno);
@@ -74,7 +109,10 @@ void WriteFileAtomically(const std::string& sPath, std::initializer_list<std::sp
     }
 
     std::string sTemp = sFolder + "/." + sBase + ".XXXXXX";
-    const int fd = ::mkstemp(sTemp.data());   // O_CREAT | O_EXCL: never opens someone else's file
+    // Made with O_CREAT | O_EXCL, so never someone else's file; should a termination signal
+    // end the process during the write, the file goes with it.
+    const PendingTempFile pending(sTemp);
+    const int fd = pending.fd();
     if (fd < 0) fail(sPath, errno);
     int iError = 0;
     for (const auto& part : parts)

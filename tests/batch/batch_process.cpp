@@ -1,7 +1,8 @@
 #include "batch/batch_process.h"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,26 +45,41 @@ void writeFile(const std::string& sPath, const std::string& sBytes) {
     out << sBytes;
 }
 
-ProcessResult runBatch(const std::vector<std::string>& args) {
-    const TempFolder capture;
-    const std::string sOut = capture / "stdout", sErr = capture / "stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, sOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, sErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+pid_t startBatch(const std::vector<std::string>& args, const std::string& sOut, const std::string& sErr,
+                 const RunOptions& options) {
+    // Everything the child needs is made before fork(): between fork() and exec() only calls
+    // that are safe in a copy of a threaded process are made.
     std::vector<std::string> argv = {TINTOREL_BATCH_EXE};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
     for (std::string& s : argv) pointers.push_back(s.data());
     pointers.push_back(nullptr);
-    pid_t pid = 0;
-    ProcessResult result;
-    if (posix_spawn(&pid, TINTOREL_BATCH_EXE, &actions, nullptr, pointers.data(), environ) == 0) {
-        int iStatus = 0;
-        ::waitpid(pid, &iStatus, 0);
-        result.iExitCode = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : 128 + WTERMSIG(iStatus);
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    for (const int iSignal : {SIGTERM, SIGHUP, SIGINT, SIGXFSZ, SIGPIPE}) ::signal(iSignal, SIG_DFL);
+    const int fdOut = ::open(sOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int fdErr = ::open(sErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fdOut < 0 || fdErr < 0 || ::dup2(fdOut, 1) < 0 || ::dup2(fdErr, 2) < 0) ::_exit(127);
+    if (!options.sFolder.empty() && ::chdir(options.sFolder.c_str()) != 0) ::_exit(127);
+    if (options.uFileSizeLimit) {
+        const rlimit limit{*options.uFileSizeLimit, *options.uFileSizeLimit};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
     }
-    posix_spawn_file_actions_destroy(&actions);
+    ::execve(TINTOREL_BATCH_EXE, pointers.data(), environ);
+    ::_exit(127);
+}
+
+int waitForExit(pid_t pid) {
+    int iStatus = 0;
+    if (::waitpid(pid, &iStatus, 0) != pid) return -1;
+    return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : 128 + WTERMSIG(iStatus);
+}
+
+ProcessResult runBatch(const std::vector<std::string>& args, const RunOptions& options) {
+    const TempFolder capture;
+    const std::string sOut = capture / "stdout", sErr = capture / "stderr";
+    ProcessResult result;
+    result.iExitCode = waitForExit(startBatch(args, sOut, sErr, options));
     result.sOut = readFile(sOut);
     result.sErr = readFile(sErr);
     return result;

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,8 +15,22 @@ struct ProcessResult {
     std::string sOut, sErr;
 };
 
+// How the child runs: its working folder, a limit on the size of the files it writes.
+struct RunOptions {
+    std::string sFolder;
+    std::optional<std::uint64_t> uFileSizeLimit;
+};
+
+// Starts tintorel-batch with the arguments, stdout and stderr going to the two files; the
+// termination signals have their default actions in it. Returns the process id.
+pid_t startBatch(const std::vector<std::string>& args, const std::string& sOut, const std::string& sErr,
+                 const RunOptions& options = {});
+
+// Waits for the process: its exit code, or 128 + the signal that ended it.
+int waitForExit(pid_t pid);
+
 // Runs tintorel-batch with the arguments; stdout and stderr are captured.
-ProcessResult runBatch(const std::vector<std::string>& args);
+ProcessResult runBatch(const std::vector<std::string>& args, const RunOptions& options = {});
 
 // A fresh folder, removed with its contents when the object goes.
 class TempFolder {

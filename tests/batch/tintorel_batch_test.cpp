@@ -40,6 +40,23 @@ cDIBSection runInProcess(const cDIBSection& cInput, const std::vector<std::pair<
 
 int lineCount(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
 
+// "WORD digits.digit ms"
+bool isTimeLine(const std::string& sLine, const std::string& sWord) {
+    const std::string sPrefix = sWord + ' ', sSuffix = " ms";
+    if (!sLine.starts_with(sPrefix) || !sLine.ends_with(sSuffix)) return false;
+    const std::string sNumber = sLine.substr(sPrefix.size(), sLine.size() - sPrefix.size() - sSuffix.size());
+    const auto uDot = sNumber.find('.');
+    const auto digits = [](const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; };
+    return uDot != std::string::npos && digits(sNumber.substr(0, uDot)) && sNumber.size() == uDot + 2 &&
+           digits(sNumber.substr(uDot + 1));
+}
+
+int occurrences(const std::string& s, const std::string& sPart) {
+    int n = 0;
+    for (auto u = s.find(sPart); u != std::string::npos; u = s.find(sPart, u + 1)) ++n;
+    return n;
+}
+
 class BatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -184,20 +201,104 @@ TEST_F(BatchTest, SymbolicLinkOutputReplacesItsTarget) {
 TEST_F(BatchTest, TimePrintsOneLinePerOperation) {
     const auto r = runBatch({"--time", m_folder / "in.bmp", m_folder / "out.bmp", "soften", "negative"});
     ASSERT_EQ(r.iExitCode, 0) << r.sErr;
-    // "soften 37 ms", then "negative 0 ms".
+    // "soften 3.4 ms", then "negative 0.1 ms": milliseconds to a tenth.
     std::istringstream lines(r.sErr);
     for (const char* sWord : {"soften", "negative"}) {
-        std::string sName, sUnit;
-        long lMs = -1;
-        lines >> sName >> lMs >> sUnit;
-        EXPECT_EQ(sName, sWord) << r.sErr;
-        EXPECT_GE(lMs, 0) << r.sErr;
-        EXPECT_EQ(sUnit, "ms") << r.sErr;
+        std::string sLine;
+        std::getline(lines, sLine);
+        EXPECT_TRUE(isTimeLine(sLine, sWord)) << sLine;
     }
     EXPECT_EQ(lineCount(r.sErr), 2) << r.sErr;
     const auto p = runBatch({"--progress", m_folder / "in.bmp", m_folder / "out.bmp", "soften"});
     ASSERT_EQ(p.iExitCode, 0) << p.sErr;
     EXPECT_NE(p.sErr.find("100%"), std::string::npos) << p.sErr;
+}
+
+// Options may stand anywhere; "--" ends them, so that a file may be named like one.
+TEST_F(BatchTest, OptionsAnywhereAndDoubleDashEndsThem) {
+    const test::RunOptions inFolder{m_folder.path().string(), std::nullopt};
+    const std::string sNegative = bitmapBytes(runInProcess(m_cInput, {{"negative", {}}}));
+    std::filesystem::copy_file(m_folder.path() / "in.bmp", m_folder.path() / "--time");
+    struct Case {
+        std::vector<std::string> args;
+        const char* sOutput;   // the file that holds the negative afterwards
+        int iTimeLines;
+    };
+    const Case cases[] = {
+        {{"in.bmp", "out.bmp", "negative", "--time"}, "out.bmp", 1},
+        {{"in.bmp", "--threads", "2", "out.bmp", "--time", "negative"}, "out.bmp", 1},
+        {{"--seed", "7", "in.bmp", "out.bmp", "negative", "--progress"}, "out.bmp", 0},
+        {{"--", "--time", "out.bmp", "negative"}, "out.bmp", 0},
+        {{"--time", "in.bmp", "--", "--time", "negative"}, "--time", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2]);
+        test::writeFile(m_folder / "out.bmp", "old");
+        std::filesystem::copy_file(m_folder.path() / "in.bmp", m_folder.path() / "--time",
+                                   std::filesystem::copy_options::overwrite_existing);
+        const auto r = runBatch(c.args, inFolder);
+        ASSERT_EQ(r.iExitCode, 0) << r.sErr;
+        EXPECT_EQ(test::readFile(m_folder / c.sOutput), sNegative);
+        EXPECT_EQ(occurrences(r.sErr, " ms\n"), c.iTimeLines) << r.sErr;
+    }
+    // The README's example, and help wherever it stands.
+    const auto readme = runBatch({"in.bmp", "holiday.bmp", "soften", "sharpen", "--time"}, inFolder);
+    EXPECT_EQ(readme.iExitCode, 0) << readme.sErr;
+    EXPECT_EQ(lineCount(readme.sErr), 2) << readme.sErr;
+    const auto help = runBatch({"in.bmp", "out.bmp", "sofften", "--help"});
+    EXPECT_EQ(help.iExitCode, 0);
+    EXPECT_NE(help.sOut.find("Usage:"), std::string::npos);
+    // After "--" nothing is an option: "--help" is then a file that isn't there.
+    const auto late = runBatch({"--", "--help", "out.bmp", "negative"}, inFolder);
+    EXPECT_EQ(late.iExitCode, 1) << late.sErr;
+    EXPECT_NE(late.sErr.find("--help"), std::string::npos) << late.sErr;
+    EXPECT_EQ(runBatch({"in.bmp", "out.bmp", "negative", "--fast"}, inFolder).iExitCode, 2);
+}
+
+TEST_F(BatchTest, KernelFileMayBeginWithAByteOrderMark) {
+    test::writeFile(m_folder / "k.txt", "\xEF\xBB\xBF" "1\r\n0 0 0\r\n0 0 0\r\n1 0 0\r\n");
+    const auto r = runBatch({m_folder / "in.bmp", m_folder / "out.bmp", "kernel=" + (m_folder / "k.txt")});
+    ASSERT_EQ(r.iExitCode, 0) << r.sErr;
+    OpArgs args;
+    args.kernel = {3, 1, {0, 0, 0, 0, 0, 0, 1, 0, 0}};
+    EXPECT_EQ(test::readFile(m_folder / "out.bmp"), bitmapBytes(runInProcess(m_cInput, {{"kernel", args}})));
+}
+
+// A bad field is repeated short and printable: a NUL can't cut the line, an escape byte
+// never reaches the terminal, a huge token gives a short line.
+TEST_F(BatchTest, BadFieldsAreQuotedShortAndPrintable) {
+    const std::string sHuge(900 * 1024, '7');
+    const std::string sLongArgument(100 * 1024, '7');   // within the system's limit for one argument
+    struct Case {
+        const char* sWhy;
+        std::vector<std::string> args;   // "K" stands for kernel=<the kernel file>
+        std::string sKernel;
+        const char* sMentions;
+    };
+    const Case cases[] = {
+        {"NUL in a value", {"K"}, std::string("1\n1 1 1\n1 \0x 1\n1 1 1\n", 20), "\"?x\" is not"},
+        {"NUL in the weight", {"K"}, std::string("1\0\n1 1 1\n1 1 1\n1 1 1\n", 21), "line 1"},
+        {"escape bytes", {"K"}, "1\n1 1 1\n1 \x1b[31mred 1\n1 1 1\n", "\"?[31mred\""},
+        {"a 900 KB token", {"K"}, "1\n1 1 1\n1 " + sHuge + " 1\n1 1 1\n", "\"7777777777777777...\""},
+        {"a 900 KB weight", {"K"}, sHuge + "\n1 1 1\n1 1 1\n1 1 1\n", "\"7777777777777777...\""},
+        {"escape bytes in an operation", {"\x1b]0;title\x07"}, "", "unknown operation"},
+        {"a 100 KB number", {"noise=" + sLongArgument}, "", "PERCENT"},
+        {"escape bytes in a hue", {"colourise=\x1b[2J"}, "", "hue"},
+        {"escape bytes in an option", {"--\x1b[2J"}, "", "unknown option"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sWhy);
+        test::writeFile(m_folder / "k.txt", c.sKernel);
+        std::vector<std::string> args = {m_folder / "in.bmp", m_folder / "out.bmp"};
+        for (const std::string& sArg : c.args) args.push_back(sArg == "K" ? "kernel=" + (m_folder / "k.txt") : sArg);
+        const auto r = runBatch(args);
+        EXPECT_EQ(r.iExitCode, 2);
+        EXPECT_EQ(lineCount(r.sErr), 1) << r.sErr;
+        EXPECT_LT(r.sErr.size(), 200u + (m_folder / "k.txt").size()) << r.sErr;
+        EXPECT_NE(r.sErr.find(c.sMentions), std::string::npos) << r.sErr;
+        for (std::size_t i = 0; i + 1 < r.sErr.size(); ++i)
+            EXPECT_TRUE(r.sErr[i] >= 0x20 && r.sErr[i] < 0x7F) << "byte " << i << " of " << r.sErr;
+    }
 }
 
 TEST_F(BatchTest, HelpListsOperationsAndOrientation) {
@@ -266,7 +367,7 @@ TEST_F(BatchTest, FailuresLeaveOutputAsItWas) {
                                                           "in.bmp", "out.bmp"}));
 }
 
-TEST_F(BatchTest, PartialPictureOpensWithAWarningLine) {
+TEST_F(BatchTest, PartialPictureWarnsOnlyWhenTheRunSucceeds) {
     // A JPEG whose end marker is missing: the loader gives what it has and says so.
     QImage image(16, 8, QImage::Format_RGB32);
     image.fill(qRgb(10, 200, 30));
@@ -280,6 +381,17 @@ TEST_F(BatchTest, PartialPictureOpensWithAWarningLine) {
     EXPECT_EQ(lineCount(r.sErr), 1) << r.sErr;
     EXPECT_NE(r.sErr.find("warning: '" + (m_folder / "cut.jpg") + "'"), std::string::npos) << r.sErr;
     EXPECT_TRUE(std::filesystem::exists(m_folder.path() / "out.bmp"));
+    // A later step fails: the error is the one line.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{m_folder / "cut.jpg", m_folder / "out.bmp", "negative", "resample=0x5"},
+          std::vector<std::string>{m_folder / "in.bmp", m_folder / "out.bmp", "darkest=" + (m_folder / "cut.jpg"),
+                                   "palette=" + (m_folder / "none.pal")},
+          std::vector<std::string>{m_folder / "cut.jpg", m_folder.path().string(), "negative"}}) {
+        const auto failed = runBatch(args);
+        EXPECT_EQ(failed.iExitCode, 1) << failed.sErr;
+        EXPECT_EQ(lineCount(failed.sErr), 1) << failed.sErr;
+        EXPECT_EQ(failed.sErr.find("warning"), std::string::npos) << failed.sErr;
+    }
 }
 
 TEST_F(BatchTest, AbsentOutputStaysAbsentOnFailure) {

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include "host/core/Error.h"
 #include "pixel/bmp_file.h"
 #include "support/pictures.h"
+#include "support/special_files.h"
 
 namespace tintorel {
 namespace {
@@ -138,12 +140,45 @@ TEST_F(SaveFaults, UnwritablePlacesAreRefusedAndTheOldFileStaysWhole) {
     }
 }
 
-TEST_F(SaveFaults, MissingFolderAndFolderAsTargetAreErrors) {
+TEST_F(SaveFaults, MissingFolderFolderAndNulInTheNameAreErrors) {
     EXPECT_THROW(SaveBitmapFile(m_new, (m_folder / "missing" / "picture.bmp").string()), Error);
     fs::create_directory(m_folder / "folder.bmp");
-    EXPECT_THROW(SaveBitmapFile(m_new, (m_folder / "folder.bmp").string()), Error);
+    try {
+        SaveBitmapFile(m_new, (m_folder / "folder.bmp").string());
+        ADD_FAILURE() << "a folder was written";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot write '" + (m_folder / "folder.bmp").string() + "': it is a folder");
+    }
     EXPECT_TRUE(fs::is_directory(m_folder / "folder.bmp"));
+    // A name with a NUL inside is not the shorter name before it.
+    EXPECT_THROW(SaveBitmapFile(m_new, (m_folder / "cut.bmp").string() + std::string("\0.txt", 5)), Error);
     EXPECT_EQ(namesIn(m_folder), std::vector<std::string>{"folder.bmp"});
+}
+
+// A pipe or a device is written into as cp would, never renamed over: it stays what it is,
+// and no temporary file is made next to it.
+TEST_F(SaveFaults, PipesAndDevicesAreWrittenInto) {
+    ASSERT_EQ(::mkfifo((m_folder / "pipe.bmp").c_str(), 0600), 0);
+    fs::create_symlink("pipe.bmp", m_folder / "link.bmp");
+    for (const char* sName : {"pipe.bmp", "link.bmp"}) {
+        SCOPED_TRACE(sName);
+        test::PipeReader reader((m_folder / "pipe.bmp").string());
+        SaveBitmapFile(m_new, (m_folder / sName).string());
+        EXPECT_TRUE(reader.Finish() == bitmapBytes(m_new)) << "the pipe's reader did not get the bitmap";
+        EXPECT_TRUE(fs::is_fifo(m_folder / "pipe.bmp"));
+        EXPECT_TRUE(fs::is_symlink(m_folder / "link.bmp"));
+    }
+    EXPECT_EQ(namesIn(m_folder), (std::vector<std::string>{"link.bmp", "pipe.bmp"}));
+
+    // A device node like /dev/null, made here: the system's own is never touched.
+    const fs::path device = m_folder / "null";
+    if (const std::string sWhyNot = test::MakeNullDevice(device.string()); !sWhyNot.empty()) GTEST_SKIP() << sWhyNot;
+    SaveBitmapFile(m_new, device.string());
+    struct stat st {};
+    ASSERT_EQ(::stat(device.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(st.st_rdev, makedev(1, 3));
+    EXPECT_EQ(namesIn(m_folder), (std::vector<std::string>{"link.bmp", "null", "pipe.bmp"}));
 }
 
 // A write limit (RLIMIT_FSIZE) stands for a full disk: the write fails part-way through.
