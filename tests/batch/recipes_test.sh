@@ -108,7 +108,7 @@ CONFIG
   # The README's recipe: each picture sent, processed and its result returned; --env PATH only
   # because this tintorel-batch is not installed where the remote shell looks.
   find photos -type f -print0 |
-    parallel -0 --will-cite -S "2/$ssh_command -p $port $user@127.0.0.1" --env PATH --workdir ... \
+    parallel -0 --will-cite -M -S "2/$ssh_command -p $port $user@127.0.0.1" --env PATH --workdir ... \
       --trc 'out/{.}.bmp' 'mkdir -p out/{//} && tintorel-batch {} out/{.}.bmp soften sharpen' \
       2> log || { cat log; fail "the recipe failed"; }
   compare_outputs soften sharpen
