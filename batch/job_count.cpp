@@ -1,8 +1,11 @@
 #include "batch/job_count.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
+
+#include "host/core/thread_pool.h"
 
 namespace tintorel::batch {
 
@@ -21,6 +24,13 @@ int DefaultJobCount(std::int64_t lPixels, unsigned uCores, std::uint64_t uMemory
 int ThreadsPerJob(int iThreads, unsigned uCores, int iJobs) {
     const int iTotal = iThreads > 0 ? iThreads : static_cast<int>(uCores);
     return std::max(1, iTotal / std::max(1, iJobs));
+}
+
+unsigned UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+    return detail::CoreCount();
 }
 
 std::uint64_t PhysicalMemoryBytes() {

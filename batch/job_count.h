@@ -13,6 +13,10 @@ int DefaultJobCount(std::int64_t lPixels, unsigned uCores, std::uint64_t uMemory
 // The engine threads each picture in flight gets: the threads shared evenly, at least one.
 int ThreadsPerJob(int iThreads, unsigned uCores, int iJobs);
 
+// The cores this process may run on: those of its CPU affinity (which taskset, cgroups and
+// Slurm narrow), else every core.
+unsigned UsableCores();
+
 // The machine's memory in bytes, 0 when unknown.
 std::uint64_t PhysicalMemoryBytes();
 

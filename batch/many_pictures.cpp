@@ -13,7 +13,6 @@
 #include "batch/picture_chain.h"
 #include "batch/picture_progress.h"
 #include "host/core/Error.h"
-#include "host/core/thread_pool.h"
 
 namespace tintorel::batch {
 namespace {
@@ -148,7 +147,7 @@ int RunManyPictures(const Options& o, std::ostream& err) {
 
     // The first picture goes alone, on every thread: its size decides how many go at once
     // after it. With a seed, noise repeats only when the pictures take their streams in turn.
-    const unsigned uCores = detail::CoreCount();
+    const unsigned uCores = UsableCores();
     const std::int64_t lPixels = run.RunFirst(o.iThreads);
     int iJobs = o.iJobs;
     if (iJobs == 0)

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "batch/batch_process.h"
+#include "batch/job_count.h"
 #include "batch/output_names.h"
 #include "pixel/bmp_file.h"
 #include "support/gif_bytes.h"
@@ -211,6 +212,35 @@ TEST(ManyPicturesGrammar, OutputPathsKeepRelativeFoldersAndOnlyTheNameOtherwise)
         {"folder/", "out/folder.png"},
     };
     for (const auto& c : cases) EXPECT_EQ(batch::OutputPathFor(c.sInput, "out", "png"), c.sOutput) << c.sInput;
+}
+
+TEST(ManyPicturesJobs, DefaultFollowsCoresPictureSizeAndMemory) {
+    constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+    const struct {
+        std::int64_t lPixels;
+        unsigned uCores;
+        std::uint64_t uMemory;
+        std::size_t uPictures;
+        int iJobs;
+    } cases[] = {
+        {640 * 480, 10, 16 * kGiB, 999, 10},        // small pictures: one per core
+        {0, 10, 16 * kGiB, 999, 10},                // the first failed: as small
+        {640 * 480, 10, 16 * kGiB, 3, 3},           // never more than the pictures left
+        {640 * 480, 10, 16 * kGiB, 0, 1},
+        {6000 * 4000, 16, 64 * kGiB, 999, 1},       // 24 megapixels: the engine takes the cores
+        {2'500'000, 12, 16 * kGiB, 999, 4},         // a core per megapixel
+        {24'000'000, 64, 64 * kGiB, 999, 2},
+        {200'000'000, 64, 4 * kGiB, 999, 1},        // memory for less than one: still one
+        {10'000'000, 256, 2 * kGiB, 999, 8},        // half of the memory, 12 bytes a pixel
+        {640 * 480, 10, 0, 999, 10},                // memory unknown
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(batch::DefaultJobCount(c.lPixels, c.uCores, c.uMemory, c.uPictures), c.iJobs)
+            << c.lPixels << " pixels, " << c.uCores << " cores";
+    EXPECT_EQ(batch::ThreadsPerJob(0, 10, 10), 1);
+    EXPECT_EQ(batch::ThreadsPerJob(0, 10, 3), 3);
+    EXPECT_EQ(batch::ThreadsPerJob(8, 10, 2), 4);
+    EXPECT_EQ(batch::ThreadsPerJob(2, 10, 5), 1);
 }
 
 TEST(ManyPicturesJobs, SeedRepeatsNoiseWhateverTheJobs) {
