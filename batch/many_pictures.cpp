@@ -145,15 +145,16 @@ int RunManyPictures(const Options& o, std::ostream& err) {
     std::vector<std::string> outputs = OutputPaths(inputs, *o.sInto, o.sFormat);
     PictureRun run(o, std::move(inputs), std::move(outputs), err);
 
-    // The first picture goes alone, on every thread: its size decides how many go at once
-    // after it. With a seed, noise repeats only when the pictures take their streams in turn.
+    // Unless --jobs says, the first picture goes alone, on every thread: its size decides how
+    // many go at once after it. With a seed, noise repeats only when the pictures take their
+    // streams in turn.
     const unsigned uCores = UsableCores();
-    const std::int64_t lPixels = run.RunFirst(o.iThreads);
     int iJobs = o.iJobs;
-    if (iJobs == 0)
-        iJobs = o.uSeed && usesNoise(o.steps)
-                    ? 1
-                    : DefaultJobCount(lPixels, uCores, PhysicalMemoryBytes(), run.Remaining());
+    if (iJobs == 0 && o.uSeed && usesNoise(o.steps)) iJobs = 1;
+    if (iJobs == 0) {
+        const std::int64_t lPixels = run.RunFirst(o.iThreads);
+        iJobs = DefaultJobCount(lPixels, uCores, PhysicalMemoryBytes(), run.Remaining());
+    }
     run.RunAll(iJobs, ThreadsPerJob(o.iThreads, uCores, iJobs));
     return run.Finish();
 }

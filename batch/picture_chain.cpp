@@ -28,10 +28,11 @@ std::string openStandardInput(cDIBSection& cPicture) {
 }
 
 // Opens a picture into a buffer pair, as a document does. A picture the file holds only in
-// part opens with a warning line, kept for the end of a run that succeeds.
-void openPicture(const std::string& sFileName, cDIBSection& cPicture, cDIBSection& cWork,
+// part opens with a warning line, kept for the end of a run that succeeds. Only the chain's
+// input may be standard input; a second picture named "-" is a file of that name.
+void openPicture(const std::string& sFileName, bool bMayBeStandardInput, cDIBSection& cPicture, cDIBSection& cWork,
                  std::vector<std::string>& warnings) {
-    const bool bStandardInput = sFileName == "-";
+    const bool bStandardInput = bMayBeStandardInput && sFileName == "-";
     const std::string sName = bStandardInput ? std::string("standard input") : "'" + sFileName + "'";
     try {
         const std::string sWarning = bStandardInput ? openStandardInput(cPicture) : OpenPictureFile(sFileName, cPicture);
@@ -51,7 +52,7 @@ std::int64_t RunChain(const std::string& sInput, const std::string& sOutput, con
               const std::vector<Step>& steps, cImageProcessDIB& cEngine, std::vector<std::string>& warnings,
               const ChainHooks& hooks) {
     cDIBSection cPicture, cWork;
-    openPicture(sInput, cPicture, cWork, warnings);
+    openPicture(sInput, true, cPicture, cWork, warnings);
     const std::int64_t lPixels = std::int64_t{cPicture.Width()} * cPicture.Height();
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const Step& step = steps[i];
@@ -60,7 +61,7 @@ std::int64_t RunChain(const std::string& sInput, const std::string& sOutput, con
         if (step.pOperation->params == ParamKind::Combine) {
             pSecond = std::make_unique<cDIBSection>();
             pSecondWork = std::make_unique<cDIBSection>();
-            openPicture(step.sFile, *pSecond, *pSecondWork, warnings);
+            openPicture(step.sFile, false, *pSecond, *pSecondWork, warnings);
             args.combine.pSource1 = &cPicture;
             args.combine.pSource2 = pSecond.get();
         }
