@@ -9,6 +9,7 @@
 #include "batch/batch_run.h"
 #include "batch/qt_codecs.h"
 #include "batch/standard_streams.h"
+#include "host/core/AtomicFile.h"
 #include "host/core/pending_temp_files.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
     tintorel::host::IgnoreFileSizeSignal();
     tintorel::host::RemovePendingTempFilesOnTermination();
     std::signal(SIGPIPE, SIG_IGN);
+    // Read once here, before pictures are saved on several threads.
+    tintorel::host::FileCreationMask();
     // Qt's image readers report damaged files on their own; the batch's one line says it.
     // Set once, before any thread loads a picture.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});

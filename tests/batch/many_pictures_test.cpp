@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -241,6 +242,26 @@ TEST(ManyPicturesJobs, DefaultFollowsCoresPictureSizeAndMemory) {
     EXPECT_EQ(batch::ThreadsPerJob(0, 10, 3), 3);
     EXPECT_EQ(batch::ThreadsPerJob(8, 10, 2), 4);
     EXPECT_EQ(batch::ThreadsPerJob(2, 10, 5), 1);
+}
+
+TEST(ManyPicturesJobs, PicturesSavedTogetherKeepTheFileCreationMask) {
+    TempFolder folder;
+    std::vector<std::string> args = {"--into", "out", "--jobs", "8", "negative", "--"};
+    for (int i = 0; i < 24; ++i) {
+        std::string sName = "f";
+        sName.append(std::to_string(i % 6)).append("/p").append(std::to_string(i)).append(".bmp");
+        fs::create_directories((folder.path() / sName).parent_path());
+        writeFile(folder / sName, pictureBytes("BMP", 40, 30, static_cast<std::uint32_t>(i)));
+        args.push_back(sName);
+    }
+    const mode_t uOld = ::umask(027);   // the child inherits it
+    const auto r = runBatch(args, {folder.path().string()});
+    ::umask(uOld);
+    ASSERT_EQ(r.iExitCode, 0) << r.sErr;
+    for (const auto& e : fs::recursive_directory_iterator(folder.path() / "out")) {
+        const auto perms = e.status().permissions();
+        EXPECT_EQ(perms, e.is_directory() ? fs::perms(0750) : fs::perms(0640)) << e.path();
+    }
 }
 
 TEST(ManyPicturesJobs, SeedRepeatsNoiseWhateverTheJobs) {
