@@ -45,18 +45,30 @@ void onError(png_structp pPng, png_const_charp sMessage) {
 }
 void onWarning(png_structp, png_const_charp) {}
 
-// a * b / 255, rounded as the drawing of a transparent pixel over black rounds it.
+// A channel drawn over black with its alpha, rounded to the nearest 8-bit value: 8-bit
+// samples (c * a / 255)...
 std::uint8_t overBlack(std::uint32_t uChannel, std::uint32_t uAlpha) {
-    const std::uint32_t t = uChannel * uAlpha + 128;
-    return static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
+    const std::uint32_t t = uChannel * uAlpha;
+    return static_cast<std::uint8_t>((t + (t >> 8) + 128) >> 8);
+}
+// ...and 16-bit ones, big-endian (c * a / 65535 / 257), rounded once.
+std::uint8_t overBlack16(const png_byte* pChannel, const png_byte* pAlpha) {
+    constexpr std::uint64_t kDivisor = 65535ull * 257;
+    const std::uint64_t t = std::uint64_t{png_get_uint_16(pChannel)} * png_get_uint_16(pAlpha);
+    return static_cast<std::uint8_t>((2 * t + kDivisor) / (2 * kDivisor));
 }
 
-void toBgr(const png_byte* pIn, std::uint8_t* pOut, std::int64_t lWidth, int iChannels) {
-    for (std::int64_t x = 0; x < lWidth; ++x, pIn += iChannels, pOut += 3) {
-        const std::uint32_t uAlpha = iChannels == 4 ? pIn[3] : 255;
-        pOut[0] = overBlack(pIn[2], uAlpha);
-        pOut[1] = overBlack(pIn[1], uAlpha);
-        pOut[2] = overBlack(pIn[0], uAlpha);
+// One row of RGB or RGBA samples, 8 or 16 bits, into blue, green, red.
+void toBgr(const png_byte* pIn, std::uint8_t* pOut, std::int64_t lWidth, int iChannels, int iBytes) {
+    const int iStep = iChannels * iBytes;
+    for (std::int64_t x = 0; x < lWidth; ++x, pIn += iStep, pOut += 3) {
+        for (int c = 0; c < 3; ++c) {
+            if (iBytes == 2) {
+                pOut[2 - c] = overBlack16(pIn + 2 * c, pIn + 6);   // only samples with alpha stay 16-bit
+            } else {
+                pOut[2 - c] = iChannels == 4 ? overBlack(pIn[c], pIn[3]) : pIn[c];
+            }
+        }
     }
 }
 
@@ -70,13 +82,18 @@ bool decode(PngRead& read) {
     detail::checkSize(lWidth, lHeight, read.lMaxPixels);
 
     png_set_expand(read.pPng);   // palette to colours, small depths to 8 bits, transparency to alpha
-    png_set_scale_16(read.pPng);
+    // 16-bit samples with alpha are drawn over black before they are rounded to 8 bits.
+    const bool bAlpha = (png_get_color_type(read.pPng, read.pInfo) & PNG_COLOR_MASK_ALPHA) ||
+                        png_get_valid(read.pPng, read.pInfo, PNG_INFO_tRNS);
+    if (!bAlpha) png_set_scale_16(read.pPng);
     png_set_gray_to_rgb(read.pPng);
     const int iPasses = png_set_interlace_handling(read.pPng);
     png_read_update_info(read.pPng, read.pInfo);
     const int iChannels = png_get_channels(read.pPng, read.pInfo);
-    if (iChannels != 3 && iChannels != 4) png_error(read.pPng, "unexpected channels");
-    const std::size_t uInRow = static_cast<std::size_t>(lWidth) * static_cast<std::size_t>(iChannels);
+    const int iBytes = png_get_bit_depth(read.pPng, read.pInfo) / 8;
+    if ((iChannels != 3 && iChannels != 4) || (iBytes == 2 && iChannels != 4) || (iBytes != 1 && iBytes != 2))
+        png_error(read.pPng, "unexpected samples");
+    const std::size_t uInRow = static_cast<std::size_t>(lWidth) * static_cast<std::size_t>(iChannels * iBytes);
 
     read.cPlain.lWidth = static_cast<std::int32_t>(lWidth);
     read.cPlain.lHeight = static_cast<std::int32_t>(lHeight);
@@ -86,7 +103,7 @@ bool decode(PngRead& read) {
         read.aPixels.resize(uInRow);
         for (std::int64_t y = 0; y < lHeight; ++y) {
             png_read_row(read.pPng, read.aPixels.data(), nullptr);
-            toBgr(read.aPixels.data(), read.cPlain.bgr.data() + uOutRow * static_cast<std::size_t>(y), lWidth, iChannels);
+            toBgr(read.aPixels.data(), read.cPlain.bgr.data() + uOutRow * static_cast<std::size_t>(y), lWidth, iChannels, iBytes);
         }
         return true;
     }
@@ -95,7 +112,7 @@ bool decode(PngRead& read) {
     read.aRows.resize(static_cast<std::size_t>(lHeight));
     for (std::size_t y = 0; y < read.aRows.size(); ++y) read.aRows[y] = read.aPixels.data() + uInRow * y;
     png_read_image(read.pPng, read.aRows.data());
-    for (std::size_t y = 0; y < read.aRows.size(); ++y) toBgr(read.aRows[y], read.cPlain.bgr.data() + uOutRow * y, lWidth, iChannels);
+    for (std::size_t y = 0; y < read.aRows.size(); ++y) toBgr(read.aRows[y], read.cPlain.bgr.data() + uOutRow * y, lWidth, iChannels, iBytes);
     return true;
 }
 

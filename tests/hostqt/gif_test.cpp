@@ -101,5 +101,19 @@ TEST(Gif, InterlacedFramesOfEveryHeightKeepTheirRowsInOrder) {
     }
 }
 
+TEST(Gif, CompressedPixelsThatEndEarlyLeaveTheRestBlackAndSaySo) {
+    GifFrame f = frame(3, 2, {R, G, B, W}, 2, 0, 0, 2, 2, {0, 1});   // two of the frame's four pixels
+    hostqt::QtPictureLoader loader;
+    const std::string sBytes = test::gifBytes(f);
+    const host::PlainBitmap plain = loader.Decode(reinterpret_cast<const std::uint8_t*>(sBytes.data()), sBytes.size());
+    EXPECT_EQ(decode(sBytes), (Decoded{3, 2, {R, G, B, K, K, B}}));
+    EXPECT_NE(plain.sWarning.find("end early"), std::string::npos) << plain.sWarning;
+    EXPECT_EQ(loader.Warning(), plain.sWarning);
+
+    f.aPixels = {0, 1, 1, 0};
+    EXPECT_EQ(decode(test::gifBytes(f)).aPixels, (std::vector<std::uint32_t>{R, G, B, G, R, B}));
+    EXPECT_EQ(loader.Warning(), "") << "the next load has a warning of its own";
+}
+
 }  // namespace
 }  // namespace tintorel
