@@ -2,10 +2,13 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdarg>
+#include <cstdio>
 #include <mutex>
 
 namespace tintorel::hostqt {
@@ -23,8 +26,20 @@ void handleMessage(QtMsgType eType, const QMessageLogContext& context, const QSt
     if (const QtMessageHandler previous = g_previous.load()) previous(eType, context, sMessage);
 }
 
+// libtiff, under Qt's TIFF reader, would print its errors and warnings itself.
+void handleTiffMessage(const char* sModule, const char* sFormat, va_list args) {
+    if (!t_pCapture) return;   // libtiff works for Qt's reader only, within a capture
+    char aText[512];
+    std::vsnprintf(aText, sizeof aText, sFormat, args);
+    t_pCapture->Add(std::string(sModule ? sModule : "TIFF") + ": " + aText);
+}
+
 void install() {
-    std::call_once(g_installed, [] { g_previous.store(qInstallMessageHandler(handleMessage)); });
+    std::call_once(g_installed, [] {
+        g_previous.store(qInstallMessageHandler(handleMessage));
+        TIFFSetErrorHandler(handleTiffMessage);
+        TIFFSetWarningHandler(handleTiffMessage);
+    });
 }
 
 std::string lower(std::string s) {

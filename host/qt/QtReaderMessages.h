@@ -6,8 +6,9 @@
 namespace tintorel::hostqt {
 
 // While one of these lives, the messages Qt gives on its thread (those of its image readers
-// and the libraries under them, libjpeg's warnings among them) are kept here instead of
-// reaching the terminal or whatever message handler is installed. Messages of other threads
+// and the libraries under them, libjpeg's warnings among them), and those of libtiff, which
+// would print them itself, are kept here instead of reaching the terminal or whatever message
+// handler is installed. Messages of other threads
 // go on as before, so loads on several threads never see each other's messages.
 // The first one made installs a message handler for the process, which passes every message
 // outside a capture on to the handler it replaced: a program that installs a handler of its
