@@ -36,10 +36,10 @@ inline constexpr int kMaxJpegScans = 100;
 // size while it is read is refused as damaged. No library writes to the terminal: Qt's
 // messages during a decode are kept by the loader (see QtReaderMessages.h).
 //
-// Before Qt's readers see a BMP, GIF or JPEG, the loader checks its headers itself: a size of
-// 0 or less, more than kMaxPicturePixels, a damaged header, empty colour masks, a pixel whose
-// colour index lies beyond the palette, pixel data the file doesn't hold, or more than
-// kMaxJpegScans scans give a tintorel::Error saying so. A JPEG that ends before its end
+// Before Qt's readers see a BMP or JPEG, the loader checks its headers itself (the GIF and
+// PNG decoders check theirs): a size of 0 or less, more than kMaxPicturePixels, a damaged
+// header, empty colour masks, a pixel whose colour index lies beyond the palette, pixel data
+// the file doesn't hold, or more than kMaxJpegScans scans give a tintorel::Error saying so. A JPEG that ends before its end
 // marker, or whose data libjpeg finds ending early, is a partial picture that loads: the
 // decoder fills in what is missing, and Warning() says so.
 class QtPictureLoader : public host::PictureLoader {
