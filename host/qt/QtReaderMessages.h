@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,11 @@ public:
     // Whether a message holds sText, in any case of letters.
     bool Contains(const std::string& sText) const;
 
-    void Add(std::string sMessage) { m_aMessages.push_back(std::move(sMessage)); }
+    // Keeps the first kMostMessages: a hostile file may make a library repeat itself.
+    static constexpr std::size_t kMostMessages = 100;
+    void Add(std::string sMessage) {
+        if (m_aMessages.size() < kMostMessages) m_aMessages.push_back(std::move(sMessage));
+    }
 
 private:
     QtReaderMessages* m_pOuter;   // the capture this one interrupts on the same thread
