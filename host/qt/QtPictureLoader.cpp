@@ -33,10 +33,6 @@ thread_local std::string t_sWarning;
 
 using checks::Bytes;
 
-        }
-    }
-}
-
 // --- JPEG ----------------------------------------------------------------------------------
 
 // Walks the markers: the frame's size, the number of scans, and whether the file reaches its
