@@ -6,17 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include "engine/palette_index.h"
+
 namespace tintorel {
 class cPalette;
 }
 
 namespace tintorel::detail {
-
-// A colour as one number: red << 16 | green << 8 | blue, which is also the first three bytes
-// of a pixel (blue, green, red) read as a little-endian word.
-inline constexpr std::uint32_t packColour(std::uint32_t uRed, std::uint32_t uGreen, std::uint32_t uBlue) {
-    return uRed << 16 | uGreen << 8 | uBlue;
-}
 
 // The nearest entry of a palette for every colour, the answer of cPalette::ClosestIndex, kept
 // for one mapping run: made when the run starts and dropped when it ends, so a palette loaded

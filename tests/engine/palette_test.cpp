@@ -163,7 +163,7 @@ TEST_F(PaletteFiles, FilesThatCannotBeReadFailAndLeaveThePaletteEmpty) {
 }
 
 TEST(Palette216ie, CubeThenFortyGrays) {
-    const fs::path p = fs::path(__FILE__).parent_path() / ".." / ".." / "data" / "216ie.pal";
+    const fs::path p = fs::path(TINTOREL_SOURCE_DIR) / "data" / "216ie.pal";
     cPalette cPal;
     ASSERT_TRUE(cPal.LoadFromFile(p.string()));
     ASSERT_EQ(cPal.Count(), 256);
