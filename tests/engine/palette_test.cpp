@@ -588,6 +588,56 @@ TEST_F(PaletteFiles, EveryVectorTargetMatchesTheColumnScan) {
         "216ie.pal");
 }
 
+// The column scan as written, with the nearest entry found by the scan of every entry.
+void applyPaletteByScan(cDIBSection& cFrom, const cPalette& cPal) {
+    const std::int32_t w = cFrom.Width(), h = cFrom.Height();
+    cDIBSection cTo = test::copyOf(cFrom);
+    for (std::int32_t x = 0; x < w; ++x)
+        for (std::int32_t r = 0; r < h; ++r) {
+            const std::int32_t i = closestByScan(cPal, at(cFrom, x, r, 2), at(cFrom, x, r, 1), at(cFrom, x, r, 0));
+            test::setPixel(cTo, x, r, std::uint8_t(cPal.Blue(i)), std::uint8_t(cPal.Green(i)), std::uint8_t(cPal.Red(i)));
+            std::int32_t aError[3], lTotal = 0;
+            for (int c = 0; c < 3; ++c) lTotal += std::abs(aError[c] = at(cFrom, x, r, c) - at(cTo, x, r, c));
+            if (lTotal <= 3) continue;
+            for (int c = 0; c < 3; ++c) {
+                if (x < w - 2) at(cFrom, x + 1, r, c) = std::uint8_t(std::clamp(at(cFrom, x + 1, r, c) + 7 * aError[c] / 16, 0, 255));
+                if (r < h - 1 && 0 < x && x < w - 1)
+                    at(cFrom, x, r + 1, c) = std::uint8_t(std::clamp(at(cFrom, x, r + 1, c) + 4 * aError[c] / 16, 0, 255));
+            }
+        }
+    cFrom = test::copyOf(cTo);
+}
+
+// Palettes of a few thousand entries, the search through the index on every path against the
+// scan of every entry, byte for byte.
+TEST_F(PaletteFiles, LargePalettesMapAsTheScanOfEveryEntryDoes) {
+    std::uint64_t uState = 23;
+    auto next = [&uState](std::uint64_t uLimit) { return static_cast<std::uint8_t>(host::SplitMix64(++uState) % uLimit); };
+    std::vector<cPalette::Entry> aRandom, aLattice;
+    for (int i = 0; i < 3000; ++i) aRandom.push_back({next(256), next(256), next(256)});
+    for (int i = 0; i < 500; ++i) aRandom.push_back(aRandom[next(250) * 12 % 3000]);
+    for (int i = 0; i < 5000; ++i) aLattice.push_back({std::uint8_t(next(16) * 17), std::uint8_t(next(16) * 17), std::uint8_t(next(16) * 17)});
+    const std::pair<cPalette, const char*> palettes[] = {
+        {paletteOf(aRandom, (m_dir / "random.pal").string()), "3000 random entries, 500 repeated"},
+        {paletteOf(aLattice, (m_dir / "lattice.pal").string()), "5000 entries of a lattice 17 levels apart: ties"},
+    };
+    const cDIBSection cStart = test::makeNoisePicture(101, 60, 77);
+    for (const auto& [cPal, sWhy] : palettes) {
+        cDIBSection cExpected = test::copyOf(cStart);
+        applyPaletteByScan(cExpected, cPal);
+        cImageProcessDIB cEngine;
+        for (const detail::VectorTarget eTarget : {detail::VectorTarget::Scalar, detail::BestVectorTarget()})
+            for (int iThreads : {1, 4}) {
+                detail::SetVectorTarget(eTarget);
+                cEngine.SetThreadCount(iThreads);
+                cDIBSection c = test::copyOf(cStart), cWork = test::makeNoisePicture(101, 60, 5);
+                cEngine.ApplyPalette(c, cWork, cPal);
+                EXPECT_EQ(test::firstDifferences(c, cExpected), "") << sWhy << ", " << detail::VectorTargetName(eTarget) << ", " << iThreads << " threads";
+            }
+        detail::SetVectorTarget(detail::BestVectorTarget());
+    }
+}
+
 // A listener that fails part way on 7 threads: its exception reaches the caller, with no
 // event after it and no worker left behind, and the next runs give the whole result.
 TEST_F(PaletteFiles, AListenerThatThrowsLeavesNoWorkerBehind) {
