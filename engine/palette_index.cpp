@@ -6,11 +6,11 @@
 namespace tintorel::detail {
 namespace {
 
-// Few enough entries that a leaf is scanned in a handful of steps, enough that the tree stays
-// shallow.
-constexpr std::uint32_t kLeafSize = 8;
+// Enough entries that the tree's nodes stay few and near each other in memory, few enough
+// that a leaf is scanned in a few steps.
+constexpr std::uint32_t kLeafSize = 32;
 // Deep enough for any tree: each level of it takes at least one of the 24 bits of a place on
-// the Z-order curve, and a search keeps at most one waiting node per level.
+// the Z-order curve, and a search keeps at most one waiting part per level.
 constexpr int kMaxDepth = 32;
 
 inline std::int32_t channelOf(std::uint32_t uColour, int iChannel) {
@@ -19,19 +19,34 @@ inline std::int32_t channelOf(std::uint32_t uColour, int iChannel) {
 
 // A colour's place on a Z-order curve through the cube: the bits of red, green and blue
 // interleaved from the top, so that the colours sharing the first k bits of it fill a box,
-// and each further bit halves the box along one channel.
+// and each further bit halves the box along one channel. Bit i of channel c (red 0, green 1,
+// blue 2) goes to bit 3i + 2 - c of the place; both ways go by tables of each byte's share.
+struct ZOrderTables {
+    std::uint32_t aToPlace[3][256], aToColour[3][256];
+};
+constexpr ZOrderTables zOrderTables() {
+    ZOrderTables t{};
+    for (int iByte = 0; iByte < 3; ++iByte)
+        for (std::uint32_t v = 0; v < 256; ++v)
+            for (int iBit = 8 * iByte; iBit < 8 * iByte + 8; ++iBit) {
+                if (((v >> (iBit - 8 * iByte)) & 1u) == 0) continue;
+                // Colour bit iBit is bit iBit % 8 of channel 2 - iBit / 8; place bit iBit is bit
+                // iBit / 3 of channel 2 - iBit % 3.
+                const int iColourChannel = 2 - iBit / 8, iColourLevel = iBit % 8;
+                t.aToPlace[iByte][v] |= 1u << (3 * iColourLevel + 2 - iColourChannel);
+                const int iPlaceChannel = 2 - iBit % 3, iPlaceLevel = iBit / 3;
+                t.aToColour[iByte][v] |= 1u << (16 - 8 * iPlaceChannel + iPlaceLevel);
+            }
+    return t;
+}
+constexpr ZOrderTables kZOrder = zOrderTables();
+
 std::uint32_t zOrderOf(std::uint32_t uColour) {
-    std::uint32_t uPlace = 0;
-    for (int i = 0; i < 8; ++i)
-        for (int c = 0; c < 3; ++c) uPlace |= ((uColour >> (16 - 8 * c + i)) & 1u) << (3 * i + 2 - c);
-    return uPlace;
+    return kZOrder.aToPlace[0][uColour & 0xFFu] | kZOrder.aToPlace[1][(uColour >> 8) & 0xFFu] | kZOrder.aToPlace[2][(uColour >> 16) & 0xFFu];
 }
 
 std::uint32_t colourOfZOrder(std::uint32_t uPlace) {
-    std::uint32_t uColour = 0;
-    for (int i = 0; i < 8; ++i)
-        for (int c = 0; c < 3; ++c) uColour |= ((uPlace >> (3 * i + 2 - c)) & 1u) << (16 - 8 * c + i);
-    return uColour;
+    return kZOrder.aToColour[0][uPlace & 0xFFu] | kZOrder.aToColour[1][(uPlace >> 8) & 0xFFu] | kZOrder.aToColour[2][(uPlace >> 16) & 0xFFu];
 }
 
 }  // namespace
@@ -41,7 +56,7 @@ std::uint32_t colourOfZOrder(std::uint32_t uPlace) {
 PaletteIndex::PaletteIndex(const std::vector<std::uint32_t>& aColours) {
     if (aColours.empty()) return;
     std::vector<Item> aFrom(aColours.size()), aTo(aColours.size());
-    for (std::size_t i = 0; i < aColours.size(); ++i) aFrom[i] = {zOrderOf(aColours[i] & 0xFFFFFFu), static_cast<std::uint32_t>(i)};
+    for (std::size_t i = 0; i < aColours.size(); ++i) aFrom[i] = {zOrderOf(aColours[i]), static_cast<std::uint32_t>(i)};
     for (int iShift = 0; iShift < 24; iShift += 8) {
         std::uint32_t aStart[257] = {};
         for (const Item& item : aFrom) ++aStart[((item.uColour >> iShift) & 0xFFu) + 1];
@@ -53,32 +68,29 @@ PaletteIndex::PaletteIndex(const std::vector<std::uint32_t>& aColours) {
     for (std::size_t k = 0; k < aFrom.size(); ++k)
         if (k == 0 || aFrom[k].uColour != aFrom[k - 1].uColour) aTo.push_back(aFrom[k]);
     m_aItems = std::move(aTo);
-    m_aNodes.reserve(2 * (m_aItems.size() / kLeafSize + 1));
-    Build(0, static_cast<std::uint32_t>(m_aItems.size()), 23);
+    m_aNodes.reserve(4 * (m_aItems.size() / kLeafSize + 1));
+    m_cRoot = Build(0, static_cast<std::uint32_t>(m_aItems.size()), 23);
     // Colours back from their places, for the search.
     for (Item& item : m_aItems) item.uColour = colourOfZOrder(item.uColour);
 }
 
-// The node of the entries m_aItems[uBegin, uEnd), whose places share the bits above iBit,
-// with its descendants after it: split where the first of them has bit iBit set, skipping the
-// bits on which they all agree, until few enough are left for a leaf. Its box and lowest
+// The part of the tree over the entries m_aItems[uBegin, uEnd), whose places share the bits
+// above iBit: a leaf of them if they are few enough, otherwise a node split where the first of
+// them has bit iBit set, skipping the bits on which they all agree. Its box and lowest
 // position come from its children, or for a leaf from its entries.
-std::uint32_t PaletteIndex::Build(std::uint32_t uBegin, std::uint32_t uEnd, int iBit) {
-    const std::uint32_t uNode = static_cast<std::uint32_t>(m_aNodes.size());
-    m_aNodes.push_back({});
+PaletteIndex::Part PaletteIndex::Build(std::uint32_t uBegin, std::uint32_t uEnd, int iBit) {
     if (uEnd - uBegin <= kLeafSize) {
-        Node n{{255, 255, 255}, {0, 0, 0}, static_cast<std::uint16_t>(uEnd - uBegin), UINT32_MAX, uBegin};
+        Part leaf{{255, 255, 255}, {0, 0, 0}, static_cast<std::uint16_t>(uEnd - uBegin), UINT32_MAX, uBegin};
         for (std::uint32_t k = uBegin; k < uEnd; ++k) {
             const std::uint32_t uColour = colourOfZOrder(m_aItems[k].uColour);
             for (int c = 0; c < 3; ++c) {
                 const auto v = static_cast<std::uint8_t>(channelOf(uColour, c));
-                n.aLow[c] = std::min(n.aLow[c], v);
-                n.aHigh[c] = std::max(n.aHigh[c], v);
+                leaf.aLow[c] = std::min(leaf.aLow[c], v);
+                leaf.aHigh[c] = std::max(leaf.aHigh[c], v);
             }
-            n.uLowestPosition = std::min(n.uLowestPosition, m_aItems[k].uPosition);
+            leaf.uLowestPosition = std::min(leaf.uLowestPosition, m_aItems[k].uPosition);
         }
-        m_aNodes[uNode] = n;
-        return uNode;
+        return leaf;
     }
     // Distinct places differ in some bit, so some bit splits the entries in two.
     std::uint32_t uMiddle = uBegin;
@@ -89,69 +101,67 @@ std::uint32_t PaletteIndex::Build(std::uint32_t uBegin, std::uint32_t uEnd, int 
         uMiddle = static_cast<std::uint32_t>(pFirstSet - m_aItems.begin());
         if (uMiddle != uBegin && uMiddle != uEnd) break;
     }
-    Build(uBegin, uMiddle, iBit - 1);
-    const std::uint32_t uSecond = Build(uMiddle, uEnd, iBit - 1);
-    const Node& a = m_aNodes[uNode + 1];
-    const Node& b = m_aNodes[uSecond];
-    Node n{{}, {}, 0, std::min(a.uLowestPosition, b.uLowestPosition), uSecond};
+    const std::uint32_t uNode = static_cast<std::uint32_t>(m_aNodes.size());
+    m_aNodes.emplace_back();
+    const Part a = Build(uBegin, uMiddle, iBit - 1), b = Build(uMiddle, uEnd, iBit - 1);
+    m_aNodes[uNode] = {{a, b}};
+    Part node{{}, {}, 0, std::min(a.uLowestPosition, b.uLowestPosition), uNode};
     for (int c = 0; c < 3; ++c) {
-        n.aLow[c] = std::min(a.aLow[c], b.aLow[c]);
-        n.aHigh[c] = std::max(a.aHigh[c], b.aHigh[c]);
+        node.aLow[c] = std::min(a.aLow[c], b.aLow[c]);
+        node.aHigh[c] = std::max(a.aHigh[c], b.aHigh[c]);
     }
-    m_aNodes[uNode] = n;
-    return uNode;
+    return node;
 }
 
 // Pairs (distance, position) as one number, distance << 32 | position: the smallest number is
-// the answer, and a node's (box distance, lowest position) is below every pair inside it.
+// the answer, and a part's (box distance, lowest position) is below every pair inside it. From
+// each node the search goes on into the child of the smaller pair and keeps the other for
+// later, unless it can't do better than the best so far.
 std::int32_t PaletteIndex::Nearest(std::int32_t lRed, std::int32_t lGreen, std::int32_t lBlue) const {
-    if (m_aNodes.empty()) return -1;
+    if (m_aItems.empty()) return -1;
     const std::int32_t aColour[3] = {lRed, lGreen, lBlue};
-    auto lowestPair = [&](const Node& n) {
+    auto lowestPair = [&](const Part& p) {
         std::int32_t lDistance = 0;
-        for (int c = 0; c < 3; ++c) lDistance += std::max({0, n.aLow[c] - aColour[c], aColour[c] - n.aHigh[c]});
-        return std::uint64_t(lDistance) << 32 | n.uLowestPosition;
+        for (int c = 0; c < 3; ++c) lDistance += std::max({0, p.aLow[c] - aColour[c], aColour[c] - p.aHigh[c]});
+        return std::uint64_t(lDistance) << 32 | p.uLowestPosition;
+    };
+    std::uint64_t uBest = UINT64_MAX;
+    auto scan = [&](const Part& leaf) {
+        for (std::uint32_t k = leaf.uLink; k < leaf.uLink + leaf.uCount; ++k) {
+            const std::uint32_t u = m_aItems[k].uColour;
+            const std::int32_t lDistance = std::abs(lRed - channelOf(u, 0)) + std::abs(lGreen - channelOf(u, 1)) + std::abs(lBlue - channelOf(u, 2));
+            uBest = std::min(uBest, std::uint64_t(lDistance) << 32 | m_aItems[k].uPosition);
+        }
     };
     struct Waiting {
         std::uint64_t uPair;
-        std::uint32_t uNode;
+        const Part* pPart;
     };
     Waiting aWaiting[kMaxDepth];
     int iWaiting = 0;
-    std::uint64_t uBest = UINT64_MAX;
-    std::uint32_t uNode = 0;
-    for (;;) {
-        const Node& n = m_aNodes[uNode];
-        if (n.uCount != 0) {
-            for (std::uint32_t k = n.uLink; k < n.uLink + n.uCount; ++k) {
-                const Item& item = m_aItems[k];
-                const std::int32_t lDistance = std::abs(lRed - channelOf(item.uColour, 0)) + std::abs(lGreen - channelOf(item.uColour, 1)) +
-                                               std::abs(lBlue - channelOf(item.uColour, 2));
-                uBest = std::min(uBest, std::uint64_t(lDistance) << 32 | item.uPosition);
-            }
-        } else {
-            // The nearer child first, the other kept for later unless it can't do better.
-            std::uint32_t uNear = uNode + 1, uFar = n.uLink;
-            std::uint64_t uNearPair = lowestPair(m_aNodes[uNear]), uFarPair = lowestPair(m_aNodes[uFar]);
-            if (uFarPair < uNearPair) {
-                std::swap(uNear, uFar);
-                std::swap(uNearPair, uFarPair);
-            }
-            if (uNearPair < uBest) {
-                if (uFarPair < uBest) aWaiting[iWaiting++] = {uFarPair, uFar};
-                uNode = uNear;
-                continue;
-            }
+    aWaiting[iWaiting++] = {0, &m_cRoot};
+    while (iWaiting > 0) {
+        const Waiting w = aWaiting[--iWaiting];
+        if (w.uPair >= uBest) continue;
+        if (w.pPart->uCount != 0) {
+            scan(*w.pPart);
+            continue;
         }
-        for (;;) {
-            if (iWaiting == 0) return static_cast<std::int32_t>(uBest & 0xFFFFFFFFu);
-            const Waiting w = aWaiting[--iWaiting];
-            if (w.uPair < uBest) {
-                uNode = w.uNode;
+        for (std::uint32_t uNode = w.pPart->uLink;;) {
+            const Node& n = m_aNodes[uNode];
+            const std::uint64_t aPair[2] = {lowestPair(n.aChildren[0]), lowestPair(n.aChildren[1])};
+            const int iNear = aPair[1] < aPair[0] ? 1 : 0;
+            if (aPair[1 - iNear] < uBest) aWaiting[iWaiting++] = {aPair[1 - iNear], &n.aChildren[1 - iNear]};
+            if (aPair[iNear] >= uBest) break;
+            const Part& near = n.aChildren[iNear];
+            if (near.uCount != 0) {
+                scan(near);
                 break;
             }
+            uNode = near.uLink;
         }
     }
+    return static_cast<std::int32_t>(uBest & 0xFFFFFFFFu);
 }
 
 }  // namespace tintorel::detail

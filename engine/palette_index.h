@@ -29,7 +29,7 @@ public:
     // aColours: packColour values by position.
     explicit PaletteIndex(const std::vector<std::uint32_t>& aColours);
 
-    bool Empty() const { return m_aNodes.empty(); }
+    bool Empty() const { return m_aItems.empty(); }
 
     // The position of the nearest entry to (lRed, lGreen, lBlue), each 0..255; -1 when there
     // are no entries.
@@ -41,20 +41,25 @@ private:
     struct Item {
         std::uint32_t uColour, uPosition;
     };
-    // A node's box: the smallest and largest red, green and blue of its entries. An inner node
-    // has two children, the first right after it and the second at uLink; a leaf holds the
-    // uCount entries from m_aItems[uLink] on.
-    struct Node {
+    // A part of the tree: the box its entries fill (the smallest and largest red, green and
+    // blue), the lowest position among them, and what it is: a node, m_aNodes[uLink], or a
+    // leaf of the uCount entries from m_aItems[uLink] on.
+    struct Part {
         std::uint8_t aLow[3], aHigh[3];
         std::uint16_t uCount;
         std::uint32_t uLowestPosition;
         std::uint32_t uLink;
     };
+    // A node holds both its children's parts, so that choosing between them reads one place.
+    struct Node {
+        Part aChildren[2];
+    };
 
-    std::uint32_t Build(std::uint32_t uBegin, std::uint32_t uEnd, int iBit);
+    Part Build(std::uint32_t uBegin, std::uint32_t uEnd, int iBit);
 
     std::vector<Item> m_aItems;
     std::vector<Node> m_aNodes;
+    Part m_cRoot{};
 };
 
 }  // namespace tintorel::detail
