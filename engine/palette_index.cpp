@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstddef>
+#include <cstring>
+
+#include <emmintrin.h>
 
 namespace tintorel::detail {
 namespace {
@@ -9,6 +13,8 @@ namespace {
 // Enough entries that the tree's nodes stay few and near each other in memory, few enough
 // that a leaf is scanned in a few steps.
 constexpr std::uint32_t kLeafSize = 32;
+// Entries a leaf's scan takes at once, and so may read past the last one.
+constexpr std::uint32_t kScanStep = 8;
 // Deep enough for any tree: each level of it takes at least one of the 24 bits of a place on
 // the Z-order curve, and a search keeps at most one waiting part per level.
 constexpr int kMaxDepth = 32;
@@ -67,28 +73,36 @@ PaletteIndex::PaletteIndex(const std::vector<std::uint32_t>& aColours) {
     aTo.clear();
     for (std::size_t k = 0; k < aFrom.size(); ++k)
         if (k == 0 || aFrom[k].uColour != aFrom[k - 1].uColour) aTo.push_back(aFrom[k]);
-    m_aItems = std::move(aTo);
-    m_aNodes.reserve(4 * (m_aItems.size() / kLeafSize + 1));
-    m_cRoot = Build(0, static_cast<std::uint32_t>(m_aItems.size()), 23);
-    // Colours back from their places, for the search.
-    for (Item& item : m_aItems) item.uColour = colourOfZOrder(item.uColour);
+    aFrom = {};
+    m_aNodes.reserve(4 * (aTo.size() / kLeafSize + 1));
+    m_cRoot = Build(aTo, 0, static_cast<std::uint32_t>(aTo.size()), 23);
+    // Colours back from their places, for the search, and room for a scan that reads a few
+    // past the last leaf.
+    m_aColours.reserve(aTo.size() + kScanStep);
+    m_aPositions.reserve(aTo.size());
+    for (const Item& item : aTo) {
+        m_aColours.push_back(colourOfZOrder(item.uColour));
+        m_aPositions.push_back(item.uPosition);
+    }
+    m_aColours.resize(aTo.size() + kScanStep);
 }
 
-// The part of the tree over the entries m_aItems[uBegin, uEnd), whose places share the bits
+// The part of the tree over the entries aItems[uBegin, uEnd), whose places share the bits
 // above iBit: a leaf of them if they are few enough, otherwise a node split where the first of
 // them has bit iBit set, skipping the bits on which they all agree. Its box and lowest
-// position come from its children, or for a leaf from its entries.
-PaletteIndex::Part PaletteIndex::Build(std::uint32_t uBegin, std::uint32_t uEnd, int iBit) {
+// position come from its children, or for a leaf from its entries, which it keeps in the
+// order of their positions.
+PaletteIndex::Part PaletteIndex::Build(std::vector<Item>& aItems, std::uint32_t uBegin, std::uint32_t uEnd, int iBit) {
     if (uEnd - uBegin <= kLeafSize) {
-        Part leaf{{255, 255, 255}, {0, 0, 0}, static_cast<std::uint16_t>(uEnd - uBegin), UINT32_MAX, uBegin};
+        std::sort(aItems.begin() + uBegin, aItems.begin() + uEnd, [](const Item& a, const Item& b) { return a.uPosition < b.uPosition; });
+        Part leaf{{255, 255, 255}, {0, 0, 0}, static_cast<std::uint16_t>(uEnd - uBegin), aItems[uBegin].uPosition, uBegin};
         for (std::uint32_t k = uBegin; k < uEnd; ++k) {
-            const std::uint32_t uColour = colourOfZOrder(m_aItems[k].uColour);
+            const std::uint32_t uColour = colourOfZOrder(aItems[k].uColour);
             for (int c = 0; c < 3; ++c) {
                 const auto v = static_cast<std::uint8_t>(channelOf(uColour, c));
                 leaf.aLow[c] = std::min(leaf.aLow[c], v);
                 leaf.aHigh[c] = std::max(leaf.aHigh[c], v);
             }
-            leaf.uLowestPosition = std::min(leaf.uLowestPosition, m_aItems[k].uPosition);
         }
         return leaf;
     }
@@ -96,14 +110,14 @@ PaletteIndex::Part PaletteIndex::Build(std::uint32_t uBegin, std::uint32_t uEnd,
     std::uint32_t uMiddle = uBegin;
     for (;; --iBit) {
         const std::uint32_t uBit = 1u << iBit;
-        const auto pFirstSet = std::partition_point(m_aItems.begin() + uBegin, m_aItems.begin() + uEnd,
+        const auto pFirstSet = std::partition_point(aItems.begin() + uBegin, aItems.begin() + uEnd,
                                                     [uBit](const Item& item) { return (item.uColour & uBit) == 0; });
-        uMiddle = static_cast<std::uint32_t>(pFirstSet - m_aItems.begin());
+        uMiddle = static_cast<std::uint32_t>(pFirstSet - aItems.begin());
         if (uMiddle != uBegin && uMiddle != uEnd) break;
     }
     const std::uint32_t uNode = static_cast<std::uint32_t>(m_aNodes.size());
     m_aNodes.emplace_back();
-    const Part a = Build(uBegin, uMiddle, iBit - 1), b = Build(uMiddle, uEnd, iBit - 1);
+    const Part a = Build(aItems, uBegin, uMiddle, iBit - 1), b = Build(aItems, uMiddle, uEnd, iBit - 1);
     m_aNodes[uNode] = {{a, b}};
     Part node{{}, {}, 0, std::min(a.uLowestPosition, b.uLowestPosition), uNode};
     for (int c = 0; c < 3; ++c) {
@@ -118,20 +132,53 @@ PaletteIndex::Part PaletteIndex::Build(std::uint32_t uBegin, std::uint32_t uEnd,
 // each node the search goes on into the child of the smaller pair and keeps the other for
 // later, unless it can't do better than the best so far.
 std::int32_t PaletteIndex::Nearest(std::int32_t lRed, std::int32_t lGreen, std::int32_t lBlue) const {
-    if (m_aItems.empty()) return -1;
-    const std::int32_t aColour[3] = {lRed, lGreen, lBlue};
+    if (m_aPositions.empty()) return -1;
+    // A part's box distance in one step: its first six bytes are the box's low and high
+    // channels, from which the colour's channels (bytes 0..2) are taken and which are taken
+    // from the colour's (bytes 3..5), each at least 0; all other bytes come out 0, and the sum
+    // of the bytes is the distance.
+    const __m128i colourBelow = _mm_setr_epi8(static_cast<char>(lRed), static_cast<char>(lGreen), static_cast<char>(lBlue), -1, -1, -1,
+                                              -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i colourAbove = _mm_setr_epi8(0, 0, 0, static_cast<char>(lRed), static_cast<char>(lGreen), static_cast<char>(lBlue), 0, 0,
+                                              0, 0, 0, 0, 0, 0, 0, 0);
     auto lowestPair = [&](const Part& p) {
-        std::int32_t lDistance = 0;
-        for (int c = 0; c < 3; ++c) lDistance += std::max({0, p.aLow[c] - aColour[c], aColour[c] - p.aHigh[c]});
-        return std::uint64_t(lDistance) << 32 | p.uLowestPosition;
+        static_assert(sizeof(Part) == 16 && offsetof(Part, aHigh) == 3);
+        __m128i v;
+        std::memcpy(&v, &p, sizeof v);
+        const __m128i gaps = _mm_or_si128(_mm_subs_epu8(v, colourBelow), _mm_subs_epu8(colourAbove, v));
+        const auto uDistance = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_sad_epu8(gaps, _mm_setzero_si128())));
+        return std::uint64_t{uDistance} << 32 | p.uLowestPosition;
     };
     std::uint64_t uBest = UINT64_MAX;
+    // A leaf kScanStep entries at a time: keys distance << 5 | place in the leaf, 16 bits each
+    // (at most 765 << 5 | 31), the largest for places past the leaf's end. As the leaf keeps
+    // its entries in the order of their positions, the smallest key is the leaf's answer.
+    const __m128i colour = _mm_set1_epi32(static_cast<int>(packColour(static_cast<std::uint32_t>(lRed), static_cast<std::uint32_t>(lGreen),
+                                                                      static_cast<std::uint32_t>(lBlue))));
+    const __m128i channel = _mm_set1_epi32(0xFF), none = _mm_set1_epi32(0x7FFF);
     auto scan = [&](const Part& leaf) {
-        for (std::uint32_t k = leaf.uLink; k < leaf.uLink + leaf.uCount; ++k) {
-            const std::uint32_t u = m_aItems[k].uColour;
-            const std::int32_t lDistance = std::abs(lRed - channelOf(u, 0)) + std::abs(lGreen - channelOf(u, 1)) + std::abs(lBlue - channelOf(u, 2));
-            uBest = std::min(uBest, std::uint64_t(lDistance) << 32 | m_aItems[k].uPosition);
+        static_assert(kLeafSize <= 32 && kScanStep == 8);
+        const std::uint32_t* pColours = m_aColours.data() + leaf.uLink;
+        const __m128i count = _mm_set1_epi32(leaf.uCount);
+        __m128i place = _mm_setr_epi32(0, 1, 2, 3), keys = _mm_set1_epi16(0x7FFF);
+        for (std::uint32_t k = 0; k < leaf.uCount; k += kScanStep) {
+            __m128i aKeys[2];
+            for (int h = 0; h < 2; ++h) {
+                const __m128i entries = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pColours + k + 4 * h));
+                const __m128i gaps = _mm_or_si128(_mm_subs_epu8(entries, colour), _mm_subs_epu8(colour, entries));
+                const __m128i distance = _mm_add_epi32(_mm_add_epi32(_mm_and_si128(gaps, channel), _mm_and_si128(_mm_srli_epi32(gaps, 8), channel)),
+                                                       _mm_srli_epi32(gaps, 16));
+                const __m128i inLeaf = _mm_cmplt_epi32(place, count);
+                aKeys[h] = _mm_or_si128(_mm_and_si128(inLeaf, _mm_or_si128(_mm_slli_epi32(distance, 5), place)), _mm_andnot_si128(inLeaf, none));
+                place = _mm_add_epi32(place, _mm_set1_epi32(4));
+            }
+            keys = _mm_min_epi16(keys, _mm_packs_epi32(aKeys[0], aKeys[1]));
         }
+        keys = _mm_min_epi16(keys, _mm_shuffle_epi32(keys, _MM_SHUFFLE(1, 0, 3, 2)));
+        keys = _mm_min_epi16(keys, _mm_shuffle_epi32(keys, _MM_SHUFFLE(2, 3, 0, 1)));
+        keys = _mm_min_epi16(keys, _mm_shufflelo_epi16(keys, _MM_SHUFFLE(2, 3, 0, 1)));
+        const auto uKey = static_cast<std::uint32_t>(_mm_cvtsi128_si32(keys)) & 0xFFFFu;
+        uBest = std::min(uBest, std::uint64_t{uKey >> 5} << 32 | m_aPositions[leaf.uLink + (uKey & 31u)]);
     };
     struct Waiting {
         std::uint64_t uPair;
@@ -149,11 +196,14 @@ std::int32_t PaletteIndex::Nearest(std::int32_t lRed, std::int32_t lGreen, std::
         }
         for (std::uint32_t uNode = w.pPart->uLink;;) {
             const Node& n = m_aNodes[uNode];
-            const std::uint64_t aPair[2] = {lowestPair(n.aChildren[0]), lowestPair(n.aChildren[1])};
-            const int iNear = aPair[1] < aPair[0] ? 1 : 0;
-            if (aPair[1 - iNear] < uBest) aWaiting[iWaiting++] = {aPair[1 - iNear], &n.aChildren[1 - iNear]};
-            if (aPair[iNear] >= uBest) break;
-            const Part& near = n.aChildren[iNear];
+            const std::uint64_t uFirst = lowestPair(n.aChildren[0]), uSecond = lowestPair(n.aChildren[1]);
+            const bool bSecondNearer = uSecond < uFirst;
+            const std::uint64_t uNearPair = bSecondNearer ? uSecond : uFirst, uFarPair = bSecondNearer ? uFirst : uSecond;
+            // Written either way, kept only when it may do better: no branch to mispredict.
+            aWaiting[iWaiting] = {uFarPair, &n.aChildren[bSecondNearer ? 0 : 1]};
+            iWaiting += uFarPair < uBest ? 1 : 0;
+            if (uNearPair >= uBest) break;
+            const Part& near = n.aChildren[bSecondNearer ? 1 : 0];
             if (near.uCount != 0) {
                 scan(near);
                 break;

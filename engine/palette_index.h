@@ -29,21 +29,21 @@ public:
     // aColours: packColour values by position.
     explicit PaletteIndex(const std::vector<std::uint32_t>& aColours);
 
-    bool Empty() const { return m_aItems.empty(); }
+    bool Empty() const { return m_aPositions.empty(); }
 
     // The position of the nearest entry to (lRed, lGreen, lBlue), each 0..255; -1 when there
     // are no entries.
     std::int32_t Nearest(std::int32_t lRed, std::int32_t lGreen, std::int32_t lBlue) const;
 
 private:
-    // An entry: its colour (while the tree is built, its place on the Z-order curve) and its
+    // An entry while the tree is built: its colour's place on the Z-order curve and its
     // position.
     struct Item {
         std::uint32_t uColour, uPosition;
     };
     // A part of the tree: the box its entries fill (the smallest and largest red, green and
     // blue), the lowest position among them, and what it is: a node, m_aNodes[uLink], or a
-    // leaf of the uCount entries from m_aItems[uLink] on.
+    // leaf of the uCount entries from m_aColours[uLink] on.
     struct Part {
         std::uint8_t aLow[3], aHigh[3];
         std::uint16_t uCount;
@@ -55,9 +55,10 @@ private:
         Part aChildren[2];
     };
 
-    Part Build(std::uint32_t uBegin, std::uint32_t uEnd, int iBit);
+    Part Build(std::vector<Item>& aItems, std::uint32_t uBegin, std::uint32_t uEnd, int iBit);
 
-    std::vector<Item> m_aItems;
+    // The entries in the leaves' order: their colours (packColour values) and positions.
+    std::vector<std::uint32_t> m_aColours, m_aPositions;
     std::vector<Node> m_aNodes;
     Part m_cRoot{};
 };
