@@ -48,11 +48,62 @@ constexpr ZOrderTables zOrderTables() {
 constexpr ZOrderTables kZOrder = zOrderTables();
 
 std::uint32_t zOrderOf(std::uint32_t uColour) {
-    return kZOrder.aToPlace[0][uColour & 0xFFu] | kZOrder.aToPlace[1][(uColour >> 8) & 0xFFu] | kZOrder.aToPlace[2][(uColour >> 16) & 0xFFu];
+    const auto& a = kZOrder.aToPlace;
+    return a[0][uColour & 0xFFu] | a[1][(uColour >> 8) & 0xFFu] | a[2][(uColour >> 16) & 0xFFu];
 }
 
 std::uint32_t colourOfZOrder(std::uint32_t uPlace) {
-    return kZOrder.aToColour[0][uPlace & 0xFFu] | kZOrder.aToColour[1][(uPlace >> 8) & 0xFFu] | kZOrder.aToColour[2][(uPlace >> 16) & 0xFFu];
+    const auto& a = kZOrder.aToColour;
+    return a[0][uPlace & 0xFFu] | a[1][(uPlace >> 8) & 0xFFu] | a[2][(uPlace >> 16) & 0xFFu];
+}
+
+// The colour as bytes, for the byte arithmetic of the search: where a box's low channels are
+// (bytes 0..2, the rest 255), where its high ones are (bytes 3..5, the rest 0), and as a
+// packColour value in every 32-bit lane.
+struct SearchColour {
+    __m128i againstLow, againstHigh, lanes;
+};
+
+SearchColour searchColour(std::int32_t lRed, std::int32_t lGreen, std::int32_t lBlue) {
+    const auto r = static_cast<char>(lRed), g = static_cast<char>(lGreen), b = static_cast<char>(lBlue);
+    return {_mm_setr_epi8(r, g, b, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+            _mm_setr_epi8(0, 0, 0, r, g, b, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+            _mm_set1_epi32(static_cast<int>(packColour(static_cast<std::uint32_t>(lRed), static_cast<std::uint32_t>(lGreen),
+                                                       static_cast<std::uint32_t>(lBlue))))};
+}
+
+// The distance from a colour to a box given as 16 bytes whose first six are its low and high
+// channels: how far each low channel lies above the colour's and the colour's above each high
+// one, at least 0, summed; every other byte comes out 0.
+inline std::uint32_t boxDistance(__m128i box, const SearchColour& colour) {
+    const __m128i gaps = _mm_or_si128(_mm_subs_epu8(box, colour.againstLow), _mm_subs_epu8(colour.againstHigh, box));
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_sad_epu8(gaps, _mm_setzero_si128())));
+}
+
+// For uCount (1..32) packColour values from pColours on, which are read kScanStep at a time,
+// the smallest key distance << 5 | place among them, 16 bits each (at most 765 << 5 | 31);
+// places past uCount are read but never the smallest.
+inline std::uint32_t smallestKey(const std::uint32_t* pColours, std::uint32_t uCount, const SearchColour& colour) {
+    const __m128i channel = _mm_set1_epi32(0xFF), none = _mm_set1_epi32(0x7FFF), count = _mm_set1_epi32(static_cast<int>(uCount));
+    __m128i place = _mm_setr_epi32(0, 1, 2, 3), keys = _mm_set1_epi16(0x7FFF);
+    for (std::uint32_t k = 0; k < uCount; k += kScanStep) {
+        __m128i aKeys[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128i entries = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pColours + k + 4 * h));
+            const __m128i gaps = _mm_or_si128(_mm_subs_epu8(entries, colour.lanes), _mm_subs_epu8(colour.lanes, entries));
+            const __m128i lowTwo = _mm_add_epi32(_mm_and_si128(gaps, channel), _mm_and_si128(_mm_srli_epi32(gaps, 8), channel));
+            const __m128i distance = _mm_add_epi32(lowTwo, _mm_srli_epi32(gaps, 16));
+            const __m128i key = _mm_or_si128(_mm_slli_epi32(distance, 5), place);
+            const __m128i inLeaf = _mm_cmplt_epi32(place, count);
+            aKeys[h] = _mm_or_si128(_mm_and_si128(inLeaf, key), _mm_andnot_si128(inLeaf, none));
+            place = _mm_add_epi32(place, _mm_set1_epi32(4));
+        }
+        keys = _mm_min_epi16(keys, _mm_packs_epi32(aKeys[0], aKeys[1]));
+    }
+    keys = _mm_min_epi16(keys, _mm_shuffle_epi32(keys, _MM_SHUFFLE(1, 0, 3, 2)));
+    keys = _mm_min_epi16(keys, _mm_shuffle_epi32(keys, _MM_SHUFFLE(2, 3, 0, 1)));
+    keys = _mm_min_epi16(keys, _mm_shufflelo_epi16(keys, _MM_SHUFFLE(2, 3, 0, 1)));
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(keys)) & 0xFFFFu;
 }
 
 }  // namespace
@@ -62,7 +113,8 @@ std::uint32_t colourOfZOrder(std::uint32_t uPlace) {
 PaletteIndex::PaletteIndex(const std::vector<std::uint32_t>& aColours) {
     if (aColours.empty()) return;
     std::vector<Item> aFrom(aColours.size()), aTo(aColours.size());
-    for (std::size_t i = 0; i < aColours.size(); ++i) aFrom[i] = {zOrderOf(aColours[i]), static_cast<std::uint32_t>(i)};
+    for (std::size_t i = 0; i < aColours.size(); ++i)
+        aFrom[i] = {zOrderOf(aColours[i]), static_cast<std::uint32_t>(i)};
     for (int iShift = 0; iShift < 24; iShift += 8) {
         std::uint32_t aStart[257] = {};
         for (const Item& item : aFrom) ++aStart[((item.uColour >> iShift) & 0xFFu) + 1];
@@ -94,7 +146,8 @@ PaletteIndex::PaletteIndex(const std::vector<std::uint32_t>& aColours) {
 // order of their positions.
 PaletteIndex::Part PaletteIndex::Build(std::vector<Item>& aItems, std::uint32_t uBegin, std::uint32_t uEnd, int iBit) {
     if (uEnd - uBegin <= kLeafSize) {
-        std::sort(aItems.begin() + uBegin, aItems.begin() + uEnd, [](const Item& a, const Item& b) { return a.uPosition < b.uPosition; });
+        std::sort(aItems.begin() + uBegin, aItems.begin() + uEnd,
+                  [](const Item& a, const Item& b) { return a.uPosition < b.uPosition; });
         Part leaf{{255, 255, 255}, {0, 0, 0}, static_cast<std::uint16_t>(uEnd - uBegin), aItems[uBegin].uPosition, uBegin};
         for (std::uint32_t k = uBegin; k < uEnd; ++k) {
             const std::uint32_t uColour = colourOfZOrder(aItems[k].uColour);
@@ -133,51 +186,19 @@ PaletteIndex::Part PaletteIndex::Build(std::vector<Item>& aItems, std::uint32_t 
 // later, unless it can't do better than the best so far.
 std::int32_t PaletteIndex::Nearest(std::int32_t lRed, std::int32_t lGreen, std::int32_t lBlue) const {
     if (m_aPositions.empty()) return -1;
-    // A part's box distance in one step: its first six bytes are the box's low and high
-    // channels, from which the colour's channels (bytes 0..2) are taken and which are taken
-    // from the colour's (bytes 3..5), each at least 0; all other bytes come out 0, and the sum
-    // of the bytes is the distance.
-    const __m128i colourBelow = _mm_setr_epi8(static_cast<char>(lRed), static_cast<char>(lGreen), static_cast<char>(lBlue), -1, -1, -1,
-                                              -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i colourAbove = _mm_setr_epi8(0, 0, 0, static_cast<char>(lRed), static_cast<char>(lGreen), static_cast<char>(lBlue), 0, 0,
-                                              0, 0, 0, 0, 0, 0, 0, 0);
-    auto lowestPair = [&](const Part& p) {
+    const SearchColour colour = searchColour(lRed, lGreen, lBlue);
+    auto lowestPair = [&colour](const Part& p) {
         static_assert(sizeof(Part) == 16 && offsetof(Part, aHigh) == 3);
-        __m128i v;
-        std::memcpy(&v, &p, sizeof v);
-        const __m128i gaps = _mm_or_si128(_mm_subs_epu8(v, colourBelow), _mm_subs_epu8(colourAbove, v));
-        const auto uDistance = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_sad_epu8(gaps, _mm_setzero_si128())));
-        return std::uint64_t{uDistance} << 32 | p.uLowestPosition;
+        __m128i box;
+        std::memcpy(&box, &p, sizeof box);
+        return std::uint64_t{boxDistance(box, colour)} << 32 | p.uLowestPosition;
     };
     std::uint64_t uBest = UINT64_MAX;
-    // A leaf kScanStep entries at a time: keys distance << 5 | place in the leaf, 16 bits each
-    // (at most 765 << 5 | 31), the largest for places past the leaf's end. As the leaf keeps
-    // its entries in the order of their positions, the smallest key is the leaf's answer.
-    const __m128i colour = _mm_set1_epi32(static_cast<int>(packColour(static_cast<std::uint32_t>(lRed), static_cast<std::uint32_t>(lGreen),
-                                                                      static_cast<std::uint32_t>(lBlue))));
-    const __m128i channel = _mm_set1_epi32(0xFF), none = _mm_set1_epi32(0x7FFF);
+    // A leaf keeps its entries in the order of their positions, so its smallest key is its
+    // answer.
     auto scan = [&](const Part& leaf) {
-        static_assert(kLeafSize <= 32 && kScanStep == 8);
-        const std::uint32_t* pColours = m_aColours.data() + leaf.uLink;
-        const __m128i count = _mm_set1_epi32(leaf.uCount);
-        __m128i place = _mm_setr_epi32(0, 1, 2, 3), keys = _mm_set1_epi16(0x7FFF);
-        for (std::uint32_t k = 0; k < leaf.uCount; k += kScanStep) {
-            __m128i aKeys[2];
-            for (int h = 0; h < 2; ++h) {
-                const __m128i entries = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pColours + k + 4 * h));
-                const __m128i gaps = _mm_or_si128(_mm_subs_epu8(entries, colour), _mm_subs_epu8(colour, entries));
-                const __m128i distance = _mm_add_epi32(_mm_add_epi32(_mm_and_si128(gaps, channel), _mm_and_si128(_mm_srli_epi32(gaps, 8), channel)),
-                                                       _mm_srli_epi32(gaps, 16));
-                const __m128i inLeaf = _mm_cmplt_epi32(place, count);
-                aKeys[h] = _mm_or_si128(_mm_and_si128(inLeaf, _mm_or_si128(_mm_slli_epi32(distance, 5), place)), _mm_andnot_si128(inLeaf, none));
-                place = _mm_add_epi32(place, _mm_set1_epi32(4));
-            }
-            keys = _mm_min_epi16(keys, _mm_packs_epi32(aKeys[0], aKeys[1]));
-        }
-        keys = _mm_min_epi16(keys, _mm_shuffle_epi32(keys, _MM_SHUFFLE(1, 0, 3, 2)));
-        keys = _mm_min_epi16(keys, _mm_shuffle_epi32(keys, _MM_SHUFFLE(2, 3, 0, 1)));
-        keys = _mm_min_epi16(keys, _mm_shufflelo_epi16(keys, _MM_SHUFFLE(2, 3, 0, 1)));
-        const auto uKey = static_cast<std::uint32_t>(_mm_cvtsi128_si32(keys)) & 0xFFFFu;
+        static_assert(kLeafSize <= 32);
+        const std::uint32_t uKey = smallestKey(m_aColours.data() + leaf.uLink, leaf.uCount, colour);
         uBest = std::min(uBest, std::uint64_t{uKey >> 5} << 32 | m_aPositions[leaf.uLink + (uKey & 31u)]);
     };
     struct Waiting {
@@ -198,7 +219,8 @@ std::int32_t PaletteIndex::Nearest(std::int32_t lRed, std::int32_t lGreen, std::
             const Node& n = m_aNodes[uNode];
             const std::uint64_t uFirst = lowestPair(n.aChildren[0]), uSecond = lowestPair(n.aChildren[1]);
             const bool bSecondNearer = uSecond < uFirst;
-            const std::uint64_t uNearPair = bSecondNearer ? uSecond : uFirst, uFarPair = bSecondNearer ? uFirst : uSecond;
+            const std::uint64_t uNearPair = bSecondNearer ? uSecond : uFirst;
+            const std::uint64_t uFarPair = bSecondNearer ? uFirst : uSecond;
             // Written either way, kept only when it may do better: no branch to mispredict.
             aWaiting[iWaiting] = {uFarPair, &n.aChildren[bSecondNearer ? 0 : 1]};
             iWaiting += uFarPair < uBest ? 1 : 0;
