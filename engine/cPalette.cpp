@@ -1,6 +1,7 @@
 #include "engine/cPalette.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -9,6 +10,11 @@
 
 namespace tintorel {
 namespace {
+
+constexpr std::int32_t kCellBits = 4;
+constexpr std::int32_t kCellSize = 1 << kCellBits;
+constexpr std::int32_t kCells = 256 / kCellSize;
+constexpr std::size_t kMaxGridEntries = 4096;
 
 const std::string& paletteSource() {
     static const std::string s = ErrorSource(".cPalette");
@@ -123,12 +129,67 @@ std::int32_t cPalette::Blue(std::int32_t iIndex) const {
 // every entry, so the nearest entries are those of the colour moved onto the cube.
 std::int32_t cPalette::ClosestIndex(std::int32_t Red, std::int32_t Green, std::int32_t Blue) const {
     auto onCube = [](std::int32_t v) { return std::clamp(v, 0, 255); };
-    return m_cIndex.Nearest(onCube(Red), onCube(Green), onCube(Blue)) + 1;
+    Red = onCube(Red);
+    Green = onCube(Green);
+    Blue = onCube(Blue);
+    if (m_aCellStart.empty()) return m_cIndex.Nearest(Red, Green, Blue) + 1;
+    // Within a cell the scan runs over the cell's candidates only, in ascending order, so it
+    // finds the same entry as the scan over every entry.
+    const std::size_t uCell = static_cast<std::size_t>((Red >> kCellBits) * kCells * kCells + (Green >> kCellBits) * kCells + (Blue >> kCellBits));
+    std::int32_t iBest = 0;
+    std::int32_t lBest = INT32_MAX;
+    for (std::uint32_t k = m_aCellStart[uCell]; k < m_aCellStart[uCell + 1]; ++k) {
+        const Entry& e = m_aEntries[m_aCandidates[k]];
+        const std::int32_t lDistance = std::abs(Red - e.red) + std::abs(Green - e.green) + std::abs(Blue - e.blue);
+        if (lDistance < lBest) {
+            lBest = lDistance;
+            iBest = static_cast<std::int32_t>(m_aCandidates[k]) + 1;
+            if (lDistance == 0) break;
+        }
+    }
+    return iBest;
+}
+
+// For a cell, let D be the smallest over all entries of the entry's largest distance to any
+// colour of the cell. Every colour of the cell then has its nearest entries within D, and an
+// entry whose smallest distance to the cell exceeds D is never among them: only the others
+// are candidates. Building costs cells x entries, so a palette of more than a few thousand
+// entries is searched through the index alone.
+void cPalette::BuildSearch() {
+    m_aCellStart.clear();
+    m_aCandidates.clear();
+    m_cIndex = detail::PaletteIndex();
+    if (m_aEntries.size() > kMaxGridEntries) {
+        std::vector<std::uint32_t> aColours;
+        aColours.reserve(m_aEntries.size());
+        for (const Entry& e : m_aEntries) aColours.push_back(detail::packColour(e.red, e.green, e.blue));
+        m_cIndex = detail::PaletteIndex(aColours);
+        return;
+    }
+    if (m_aEntries.empty()) return;
+    auto channelNear = [](std::int32_t v, std::int32_t lLow) { return std::max({0, lLow - v, v - (lLow + kCellSize - 1)}); };
+    auto channelFar = [](std::int32_t v, std::int32_t lLow) { return std::max(std::abs(v - lLow), std::abs(v - (lLow + kCellSize - 1))); };
+    m_aCellStart.reserve(kCells * kCells * kCells + 1);
+    for (std::int32_t r = 0; r < kCells; ++r)
+        for (std::int32_t g = 0; g < kCells; ++g)
+            for (std::int32_t b = 0; b < kCells; ++b) {
+                const std::int32_t lR = r * kCellSize, lG = g * kCellSize, lB = b * kCellSize;
+                std::int32_t lBound = INT32_MAX;
+                for (const Entry& e : m_aEntries)
+                    lBound = std::min(lBound, channelFar(e.red, lR) + channelFar(e.green, lG) + channelFar(e.blue, lB));
+                m_aCellStart.push_back(static_cast<std::uint32_t>(m_aCandidates.size()));
+                for (std::size_t i = 0; i < m_aEntries.size(); ++i) {
+                    const Entry& e = m_aEntries[i];
+                    if (channelNear(e.red, lR) + channelNear(e.green, lG) + channelNear(e.blue, lB) <= lBound)
+                        m_aCandidates.push_back(static_cast<std::uint32_t>(i));
+                }
+            }
+    m_aCellStart.push_back(static_cast<std::uint32_t>(m_aCandidates.size()));
 }
 
 bool cPalette::LoadFromFile(const std::string& sFileName) {
     m_aEntries.clear();
-    m_cIndex = detail::PaletteIndex();
+    BuildSearch();
     const std::string sText = readWholeFile(sFileName);
     const std::string_view sAll = sText;
     // Built aside and kept only when the whole file is good, so a failure leaves no entries.
@@ -151,11 +212,8 @@ bool cPalette::LoadFromFile(const std::string& sFileName) {
         if (uEnd == std::string_view::npos) break;
         uStart = uEnd + 2;
     }
-    std::vector<std::uint32_t> aColours;
-    aColours.reserve(aEntries.size());
-    for (const Entry& e : aEntries) aColours.push_back(detail::packColour(e.red, e.green, e.blue));
-    m_cIndex = detail::PaletteIndex(aColours);
     m_aEntries = std::move(aEntries);
+    BuildSearch();
     return true;
 }
 

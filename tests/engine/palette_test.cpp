@@ -608,17 +608,17 @@ void applyPaletteByScan(cDIBSection& cFrom, const cPalette& cPal) {
     cFrom = test::copyOf(cTo);
 }
 
-// Palettes of a few thousand entries, the search through the index on every path against the
-// scan of every entry, byte for byte.
+// Palettes of a few thousand entries, too many for the grid, so searched through the index, on
+// every path against the scan of every entry, byte for byte.
 TEST_F(PaletteFiles, LargePalettesMapAsTheScanOfEveryEntryDoes) {
     std::uint64_t uState = 23;
     auto next = [&uState](std::uint64_t uLimit) { return static_cast<std::uint8_t>(host::SplitMix64(++uState) % uLimit); };
     std::vector<cPalette::Entry> aRandom, aLattice;
-    for (int i = 0; i < 3000; ++i) aRandom.push_back({next(256), next(256), next(256)});
-    for (int i = 0; i < 500; ++i) aRandom.push_back(aRandom[next(250) * 12 % 3000]);
+    for (int i = 0; i < 4500; ++i) aRandom.push_back({next(256), next(256), next(256)});
+    for (int i = 0; i < 500; ++i) aRandom.push_back(aRandom[next(250) * 18 % 4500]);
     for (int i = 0; i < 5000; ++i) aLattice.push_back({std::uint8_t(next(16) * 17), std::uint8_t(next(16) * 17), std::uint8_t(next(16) * 17)});
     const std::pair<cPalette, const char*> palettes[] = {
-        {paletteOf(aRandom, (m_dir / "random.pal").string()), "3000 random entries, 500 repeated"},
+        {paletteOf(aRandom, (m_dir / "random.pal").string()), "4500 random entries, 500 of them repeated"},
         {paletteOf(aLattice, (m_dir / "lattice.pal").string()), "5000 entries of a lattice 17 levels apart: ties"},
     };
     const cDIBSection cStart = test::makeNoisePicture(101, 60, 77);
