@@ -525,6 +525,47 @@ TEST_F(PaletteFiles, PalettesTooLargeForTheTableAreAskedEachTime) {
     }
 }
 
+// A palette dense enough for the cache of answers: colours asked for again and again, by
+// several threads at once, many of them sharing a slot, get the palette's answer each time.
+TEST_F(PaletteFiles, CachedAnswersOfLargePalettesAreThePalettes) {
+    std::uint64_t uState = 31;
+    auto next = [&uState] { return static_cast<std::uint32_t>(host::SplitMix64(++uState)); };
+    std::vector<cPalette::Entry> aEntries;
+    for (int i = 0; i < detail::PaletteTable::kMinCachedEntries; ++i) {
+        const std::uint32_t u = next();
+        aEntries.push_back({std::uint8_t(u), std::uint8_t(u >> 8), std::uint8_t(u >> 16)});
+    }
+    const cPalette cPal = paletteOf(aEntries, (m_dir / "dense.pal").string());
+    std::vector<std::uint32_t> aColours, aExpected;
+    for (int i = 0; i < 50000; ++i) {
+        const std::uint32_t u = next() & 0xFFFFFFu;
+        aColours.push_back(u);
+        aExpected.push_back(std::uint32_t(cPal.ClosestIndex(std::int32_t(u >> 16), std::int32_t((u >> 8) & 255), std::int32_t(u & 255)) - 1));
+    }
+    for (int q = 0; q < 50; ++q) {
+        const std::uint32_t u = aColours[std::size_t(q)];
+        ASSERT_EQ(std::int32_t(aExpected[std::size_t(q)]) + 1,
+                  closestByScan(cPal, std::int32_t(u >> 16), std::int32_t((u >> 8) & 255), std::int32_t(u & 255)));
+    }
+    const auto pTable = std::make_unique<detail::PaletteTable>(cPal);
+    ASSERT_TRUE(pTable->HasCache());
+    constexpr int kThreads = 4;
+    std::string aDifferences[kThreads];
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            // Each thread its own order, three rounds over the colours.
+            for (std::size_t k = 0; k < 3 * aColours.size(); ++k) {
+                const std::size_t i = (k * 7919 + std::size_t(t) * 104729) % aColours.size();
+                const std::uint32_t uPosition = pTable->Position(aColours[i]);
+                if (uPosition != aExpected[i] && aDifferences[t].size() < 200)
+                    aDifferences[t] += "colour " + std::to_string(aColours[i]) + ": " + std::to_string(uPosition) + "; ";
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(aDifferences[t], "") << "thread " << t;
+}
+
 // A work buffer whose row padding holds bytes of its own, which both buffers end with.
 cDIBSection workBufferFor(const cDIBSection& c) {
     cDIBSection cWork = test::makeNoisePicture(c.Width(), c.Height(), 5);
