@@ -229,6 +229,14 @@ int main(int argc, char** argv) {
     putText("palette", "negative.pal", "-1 0 0\r\n");
     putText("palette", "letter.pal", "x 0 0\r\n");
     putText("palette", "duplicates.pal", "0 0 0\r\n2 0 0\r\n0 0 0\r\n255 255 255");
+    // Enough entries for a search tree of several levels: a lattice of levels 85 apart, twice,
+    // so that ties and later copies abound.
+    putText("palette", "lattice.pal", [] {
+        std::string s;
+        for (int i = 0; i < 128; ++i)
+            s += std::to_string(i % 4 * 85) + " " + std::to_string(i / 4 % 4 * 85) + " " + std::to_string(i / 16 % 4 * 85) + "\r\n";
+        return s;
+    }());
     putText("kernel", "3x3.txt", "16\n1 2 1\n2 4 2\n1 2 1\n");
     putText("kernel", "5x5-crlf.txt", "0\r\n0 0 0 0 0\r\n0 -1 -1 -1 0\r\n0 -1 9 -1 0\r\n0 -1 -1 -1 0\r\n0 0 0 0 0\r\n\r\n");
     putText("kernel", "7x7.txt", std::string("-3\n") + [] {
