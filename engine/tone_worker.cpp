@@ -202,8 +202,10 @@ void cImageProcessDIB::Fade(cDIBSection& cTo, std::int32_t lAmount) {
 
 namespace {
 
-// What Lighten and Colourise do to one pixel's HLS values.
+// What Lighten and Colourise do to one pixel's HLS values. kHue: whether the step needs the
+// hue worked out; hueOut: the hue the pixels go back with.
 struct LightenStep {
+    static constexpr bool kHue = true;
     float fFactor;
     void operator()(float&, float&, float& fLuminance) const {
         fLuminance = fFactor * fLuminance;
@@ -213,12 +215,15 @@ struct LightenStep {
         l = fFactor * l;
         l = detail::select(l > 1.0f, detail::V8f{} + 1.0f, l);
     }
+    detail::V8f hueOut(const detail::V8f& h) const { return h; }
 };
 
 // Every pixel takes the hue; a pixel whose hue is exactly 0 (every gray, and every
 // red-dominant pixel whose green equals its blue) takes the saturation 0.5, so grays take on
-// colour.
+// colour. Only whether the old hue is 0 matters, which the vector conversion tells without
+// working the hue out.
 struct ColouriseStep {
+    static constexpr bool kHue = false;
     float fHue;
     void operator()(float& fOldHue, float& fSaturation, float&) const {
         if (fOldHue == 0.0f) fSaturation = 0.5f;
@@ -226,8 +231,8 @@ struct ColouriseStep {
     }
     void operator()(detail::V8f& h, detail::V8f& s, detail::V8f&) const {
         s = detail::select(h == 0.0f, detail::V8f{} + 0.5f, s);
-        h = detail::V8f{} + fHue;
     }
+    float hueOut(const detail::V8f&) const { return fHue; }
 };
 
 template <class Step>
@@ -242,26 +247,35 @@ void hlsPixel(std::uint8_t* p, const Step& step) {
     p[2] = static_cast<std::uint8_t>(lRed);
 }
 
-// Eight pixels at a time through the vector conversions, the rest one by one.
+// The step on eight pixels' channels 0..255 through the vector conversions; the channels
+// come back 0..1, for storePixels8.
+template <class Step>
+TINTOREL_ALWAYS_INLINE void hls8(detail::V8f& red, detail::V8f& green, detail::V8f& blue, const Step& step) {
+    detail::HLS8 c = detail::hlsFromRgb8<Step::kHue>(red, green, blue);
+    step(c.h, c.s, c.l);
+    detail::rgbFromHls8(step.hueOut(c.h), c.s, c.l, red, green, blue);
+}
+
+// Eight pixels at a time, loaded and stored byte by byte; the rest one by one.
 template <class Step>
 TINTOREL_ALWAYS_INLINE void hlsRun(std::uint8_t* p, std::int32_t lCount, const Step& step) {
     std::int32_t i = 0;
-    for (; i + 8 <= lCount; i += 8, p += 24) {
-        detail::V8f red, green, blue;
-        for (int k = 0; k < 8; ++k) {
-            blue[k] = p[3 * k];
-            green[k] = p[3 * k + 1];
-            red[k] = p[3 * k + 2];
-        }
-        detail::HLS8 c = detail::hlsFromRgb8(red, green, blue);
-        step(c.h, c.s, c.l);
-        std::uint8_t r[8], g[8], b[8];
-        detail::rgbFromHls8(c.h, c.s, c.l, r, g, b);
-        for (int k = 0; k < 8; ++k) {
-            p[3 * k] = b[k];
-            p[3 * k + 1] = g[k];
-            p[3 * k + 2] = r[k];
-        }
+    for (detail::V8f red, green, blue; i + 8 <= lCount; i += 8, p += 24) {
+        detail::loadPixels8(p, red, green, blue);
+        hls8(red, green, blue, step);
+        detail::storePixels8(p, red, green, blue);
+    }
+    for (; i < lCount; ++i, p += 3) hlsPixel(p, step);
+}
+
+// The same, loaded and stored by byte shuffles.
+template <class Step>
+TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE void hlsRunShuffled(std::uint8_t* p, std::int32_t lCount, const Step& step) {
+    std::int32_t i = 0;
+    for (detail::V8f red, green, blue; i + 8 <= lCount; i += 8, p += 24) {
+        detail::loadPixels8Shuffled(p, red, green, blue);
+        hls8(red, green, blue, step);
+        detail::storePixels8Shuffled(p, red, green, blue);
     }
     for (; i < lCount; ++i, p += 3) hlsPixel(p, step);
 }
@@ -269,11 +283,11 @@ TINTOREL_ALWAYS_INLINE void hlsRun(std::uint8_t* p, std::int32_t lCount, const S
 template <class Step>
 void hlsRunBaseline(std::uint8_t* p, std::int32_t n, const Step& s) { hlsRun(p, n, s); }
 template <class Step>
-TINTOREL_TARGET_SSE4 void hlsRunSSE4(std::uint8_t* p, std::int32_t n, const Step& s) { hlsRun(p, n, s); }
+TINTOREL_TARGET_SSE4 void hlsRunSSE4(std::uint8_t* p, std::int32_t n, const Step& s) { hlsRunShuffled(p, n, s); }
 template <class Step>
-TINTOREL_TARGET_AVX2 void hlsRunAVX2(std::uint8_t* p, std::int32_t n, const Step& s) { hlsRun(p, n, s); }
+TINTOREL_TARGET_AVX2 void hlsRunAVX2(std::uint8_t* p, std::int32_t n, const Step& s) { hlsRunShuffled(p, n, s); }
 template <class Step>
-TINTOREL_TARGET_AVX512 void hlsRunAVX512(std::uint8_t* p, std::int32_t n, const Step& s) { hlsRun(p, n, s); }
+TINTOREL_TARGET_AVX512 void hlsRunAVX512(std::uint8_t* p, std::int32_t n, const Step& s) { hlsRunShuffled(p, n, s); }
 
 template <class Step>
 void transformHls(const cImageProcessDIB& cEngine, cDIBSection& cTo, const Step& step) {
