@@ -24,6 +24,7 @@ namespace tintorel::detail {
 using V8f = float __attribute__((vector_size(32)));
 using V8m = std::int32_t __attribute__((vector_size(32)));   // lane masks and integers
 using V4d = double __attribute__((vector_size(32)));
+using V8d = double __attribute__((vector_size(64)));
 using V4i = std::int32_t __attribute__((vector_size(16)));
 
 using V8u8 = std::uint8_t __attribute__((vector_size(8)));
@@ -78,6 +79,13 @@ TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE void loadPixels8Shuffled(const std::
     red = widenLow8(reds);
 }
 
+// x / 255 in single precision for whole numbers x 0..255: the double product with 1 / 255
+// rounded to single precision is that quotient for each of the 256 values (a test checks
+// them all), and costs less than a division.
+TINTOREL_ALWAYS_INLINE V8f over255(const V8f& x) {
+    return __builtin_convertvector(__builtin_convertvector(x, V8d) * (1.0 / 255.0), V8f);
+}
+
 // HLSFromRGB for eight pixels whose channels are given as floats 0..255. Where the scalar
 // procedure has two formulas, each lane picks its operands first and divides once, which is
 // the same division. Without bHue the hue is not worked out: h is then 0 exactly where the
@@ -85,7 +93,7 @@ TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE void loadPixels8Shuffled(const std::
 // green - blue is a difference of distinct multiples of 1/255 otherwise) and 1 elsewhere.
 template <bool bHue = true>
 TINTOREL_ALWAYS_INLINE HLS8 hlsFromRgb8(V8f red, V8f green, V8f blue) {
-    const V8f r = red / 255.0f, g = green / 255.0f, b = blue / 255.0f;
+    const V8f r = over255(red), g = over255(green), b = over255(blue);
     V8f fMax = r;
     fMax = select(g > fMax, g, fMax);
     fMax = select(b > fMax, b, fMax);
@@ -118,6 +126,15 @@ TINTOREL_ALWAYS_INLINE V4i channelBytes4(V4d x) {
     const V4d rounded = (x + kRound) - kRound;
     return __builtin_convertvector(x >= 255.0 ? V4d{} + 255.0 : (x >= 0.0 ? rounded : V4d{}), V4i);
 }
+// The same for eight floats at once (one AVX-512 register, two AVX2 ones), whole numbers in
+// 32-bit lanes.
+TINTOREL_ALWAYS_INLINE V8m channelLevels8(const V8f& v) {
+    V8d x = __builtin_convertvector(v, V8d) * 255.0;
+    const V8d kRound = V8d{} + 6755399441055744.0;
+    const V8d rounded = (x + kRound) - kRound;
+    return __builtin_convertvector(x >= 255.0 ? V8d{} + 255.0 : (x >= 0.0 ? rounded : V8d{}), V8m);
+}
+
 // The eight channel bytes of v (see channelBytes4), byte by byte.
 TINTOREL_ALWAYS_INLINE void storeChannelBytes(const V8f& v, std::uint8_t* pOut, int iStep) {
     const V4i low = channelBytes4(__builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3), V4d));
@@ -137,11 +154,10 @@ TINTOREL_ALWAYS_INLINE void storePixels8(std::uint8_t* p, const V8f& red, const 
 
 // The same by packing and byte shuffles, in one 16-byte and one 8-byte store.
 TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE __m128i channelBytes8(const V8f& v) {
-    const V4i low = channelBytes4(__builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3), V4d));
-    const V4i high = channelBytes4(__builtin_convertvector(__builtin_shufflevector(v, v, 4, 5, 6, 7), V4d));
+    const V8m levels = channelLevels8(v);
     __m128i l, h;
-    __builtin_memcpy(&l, &low, 16);
-    __builtin_memcpy(&h, &high, 16);
+    __builtin_memcpy(&l, &levels, 16);
+    __builtin_memcpy(&h, reinterpret_cast<const char*>(&levels) + 16, 16);
     const __m128i words = _mm_packus_epi32(l, h);
     return _mm_packus_epi16(words, words);   // the eight bytes, twice
 }

@@ -60,6 +60,13 @@ TEST(HlsVectorPath, LightenAndColouriseMatchTheScalarProceduresOnEveryTarget) {
     for (const Op& op : ops) test::expectEveryPathMatchesTheReference(cSource, op.run, op.name);
 }
 
+// The vector path divides the channels by 255 as a double multiplication rounded to single
+// precision (over255); for each of the 256 levels that is the single-precision quotient.
+TEST(HlsVectorPath, DivisionBy255AsAMultiplicationGivesTheQuotients) {
+    for (int x = 0; x < 256; ++x)
+        EXPECT_EQ(static_cast<float>(static_cast<double>(x) * (1.0 / 255.0)), static_cast<float>(x) / 255.0f) << x;
+}
+
 // Every 24-bit colour, since the vector path takes the hue's numerator and the saturation's
 // denominator by lane before dividing, and Colourise finds a zero hue without the division.
 TEST(HlsVectorPath, EveryColourMatchesTheScalarProcedures) {
