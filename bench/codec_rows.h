@@ -8,7 +8,7 @@
 namespace tintorel::bench {
 
 struct CodecSettings {
-    int iPngLevel = 6;       // zlib level 0-9
+    int iPngLevel = 1;       // zlib level 0-9 (1 is OpenCV's own default)
     int iJpegQuality = 90;   // 4:2:0 chroma subsampling on both sides (the libraries' default)
 };
 
