@@ -2,12 +2,15 @@
 #include "engine/tone_worker.h"
 
 #include <array>
+#include <cstddef>
+#include <vector>
 
 #include <immintrin.h>
 
 #include "engine/hls_vector.h"
 #include "engine/key_shuffles.h"
 #include "engine/mHLSRGB.h"
+#include "host/core/thread_pool.h"
 
 // The vector helpers are always inlined: no call uses the vector calling convention.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -313,10 +316,100 @@ void cImageProcessDIB::Lighten(cDIBSection& cTo, std::int32_t lAmount) {
     transformHls(*this, cTo, LightenStep{static_cast<float>(lAmount) / 100.0f + 1.0f});
 }
 
+namespace {
+
+// Colourise through a table. A pixel's new colour depends only on its largest and smallest
+// channel and on whether its hue is 0: the lightness and saturation come from the largest and
+// smallest alone, the old hue only decides whether the saturation becomes 0.5, and the new
+// hue is the same for every pixel. So the table holds, for index (largest << 9) |
+// (smallest << 1) | (hue is 0), the new blue, green and red bytes (in that order from the
+// lowest byte), each worked out by the scalar procedures on one pixel of that kind.
+constexpr std::size_t kColouriseEntries = std::size_t{1} << 17;
+
+std::vector<std::uint32_t> colouriseTable(const ColouriseStep& step, int iThreads) {
+    std::vector<std::uint32_t> aTable(kColouriseEntries, 0);
+    detail::ParallelRanges(256, 16, iThreads, [&](std::int64_t l0, std::int64_t l1) {
+        for (std::int32_t lMax = static_cast<std::int32_t>(l0); lMax < l1; ++lMax)
+            for (std::int32_t lMin = 0; lMin <= lMax; ++lMin)
+                for (int iZero = 0; iZero < 2; ++iZero) {
+                    if (iZero == 0 && lMin == lMax) continue;   // a gray's hue is always 0
+                    // Red largest with green equal to blue has hue 0; green largest, red and
+                    // blue smallest, has hue 2.
+                    std::uint8_t p[3];   // blue, green, red
+                    if (iZero != 0) {
+                        p[0] = p[1] = static_cast<std::uint8_t>(lMin);
+                        p[2] = static_cast<std::uint8_t>(lMax);
+                    } else {
+                        p[0] = p[2] = static_cast<std::uint8_t>(lMin);
+                        p[1] = static_cast<std::uint8_t>(lMax);
+                    }
+                    hlsPixel(p, step);
+                    aTable[(std::size_t(lMax) << 9) | (std::size_t(lMin) << 1) | std::size_t(iZero)] =
+                        p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
+                }
+    });
+    return aTable;
+}
+
+// Eight pixels at a time: their largest and smallest channels and zero-hue flags by byte
+// operations, the table entries by one gather, and the entries' three bytes packed back; the
+// rest one by one.
+TINTOREL_TARGET_AVX2 TINTOREL_ALWAYS_INLINE void colouriseRunGather(std::uint8_t* p, std::int32_t lCount,
+                                                                     const std::uint32_t* pTable,
+                                                                     const ColouriseStep& step) {
+    static constexpr detail::ShuffleOrder kFirst = {{0, 3, 6, 9, 12, 15, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1}};
+    static constexpr detail::ShuffleOrder kSecond = {{-1, -1, -1, -1, -1, -1, 10, 13, -1, -1, -1, -1, -1, 8, 11, 14}};
+    static constexpr detail::ShuffleOrder kRedFirst = {{2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}};
+    static constexpr detail::ShuffleOrder kRedSecond = {{-1, -1, -1, -1, -1, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1}};
+    // Each 32-bit entry's three bytes, four entries a lane, then the lanes' twelve bytes closed up.
+    static constexpr detail::ShuffleOrder kPack = {{0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1}};
+    auto order = [](const detail::ShuffleOrder& o) { return _mm_load_si128(reinterpret_cast<const __m128i*>(o.a)); };
+    const __m128i first = order(kFirst), second = order(kSecond), redFirst = order(kRedFirst), redSecond = order(kRedSecond);
+    const __m256i pack = _mm256_broadcastsi128_si256(order(kPack));
+    const __m256i close = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    std::int32_t i = 0;
+    for (; i + 8 <= lCount; i += 8, p += 24) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+        const __m128i blueGreen = _mm_or_si128(_mm_shuffle_epi8(a, first), _mm_shuffle_epi8(b, second));
+        const __m128i blue = blueGreen, green = _mm_srli_si128(blueGreen, 8);
+        const __m128i red = _mm_or_si128(_mm_shuffle_epi8(a, redFirst), _mm_shuffle_epi8(b, redSecond));
+        const __m128i largest = _mm_max_epu8(_mm_max_epu8(blue, green), red);
+        const __m128i smallest = _mm_min_epu8(_mm_min_epu8(blue, green), red);
+        // Hue 0: gray, or red the largest (red is tested first) with green equal to blue.
+        const __m128i zero = _mm_or_si128(_mm_cmpeq_epi8(largest, smallest),
+                                          _mm_and_si128(_mm_cmpeq_epi8(red, largest), _mm_cmpeq_epi8(green, blue)));
+        const __m256i index = _mm256_or_si256(
+            _mm256_or_si256(_mm256_slli_epi32(_mm256_cvtepu8_epi32(largest), 9), _mm256_slli_epi32(_mm256_cvtepu8_epi32(smallest), 1)),
+            _mm256_cvtepu8_epi32(_mm_and_si128(zero, _mm_set1_epi8(1))));
+        const __m256i entries = _mm256_i32gather_epi32(reinterpret_cast<const int*>(pTable), index, 4);
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(entries, pack), close);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(bytes));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(bytes, 1));
+    }
+    for (; i < lCount; ++i, p += 3) hlsPixel(p, step);
+}
+
+TINTOREL_TARGET_AVX2 void colouriseAVX2(std::uint8_t* p, std::int32_t n, const std::uint32_t* t, const ColouriseStep& s) {
+    colouriseRunGather(p, n, t, s);
+}
+TINTOREL_TARGET_AVX512 void colouriseAVX512(std::uint8_t* p, std::int32_t n, const std::uint32_t* t, const ColouriseStep& s) {
+    colouriseRunGather(p, n, t, s);
+}
+
+}  // namespace
+
 // fSaturation is not used: every pixel keeps its own saturation (see ColouriseStep).
 void cImageProcessDIB::Colourise(cDIBSection& cTo, float fHue, float /*fSaturation*/) {
     CheckBuffer(cTo);
-    transformHls(*this, cTo, ColouriseStep{fHue});
+    const ColouriseStep step{fHue};
+    const detail::VectorTarget eTarget = detail::ActiveVectorTarget();
+    if (eTarget != detail::VectorTarget::AVX2 && eTarget != detail::VectorTarget::AVX512) return transformHls(*this, cTo, step);
+    const std::vector<std::uint32_t> aTable = colouriseTable(step, ThreadCount());
+    const auto run = eTarget == detail::VectorTarget::AVX2 ? colouriseAVX2 : colouriseAVX512;
+    detail::TransformEveryRun(*this, cTo, [&](std::uint8_t* p, std::int32_t n, std::int32_t, std::int32_t) {
+        run(p, n, aTable.data(), step);
+    });
 }
 
 }  // namespace tintorel

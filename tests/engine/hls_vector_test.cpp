@@ -68,7 +68,8 @@ TEST(HlsVectorPath, DivisionBy255AsAMultiplicationGivesTheQuotients) {
 }
 
 // Every 24-bit colour, since the vector path takes the hue's numerator and the saturation's
-// denominator by lane before dividing, and Colourise finds a zero hue without the division.
+// denominator by lane before dividing, Colourise finds a zero hue without the division, and
+// with AVX2 looks each pixel up by its largest and smallest channels.
 TEST(HlsVectorPath, EveryColourMatchesTheScalarProcedures) {
     const cDIBSection cSource = test::makeEveryColourPicture();
     const std::pair<const char*, std::function<void(cImageProcessDIB&, cDIBSection&)>> ops[] = {
