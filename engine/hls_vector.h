@@ -62,8 +62,9 @@ TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE V8f widenLow8(__m128i v) {
     __builtin_memcpy(&h, &high, 16);
     return __builtin_convertvector(__builtin_shufflevector(l, h, 0, 1, 2, 3, 4, 5, 6, 7), V8f);
 }
-TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE void loadPixels8Shuffled(const std::uint8_t* p, V8f& red, V8f& green,
-                                                                      V8f& blue) {
+// The bytes of eight pixels by channel: blue in bytes 0..7 and green in 8..15 of blueGreen,
+// red in 0..7 of red.
+TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE void loadChannelBytes8(const std::uint8_t* p, __m128i& blueGreen, __m128i& red) {
     // Blue then green from the first load (bytes 0..15) and the second (bytes 8..23), then red.
     static constexpr ShuffleOrder kFirst = {{0, 3, 6, 9, 12, 15, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1}};
     static constexpr ShuffleOrder kSecond = {{-1, -1, -1, -1, -1, -1, 10, 13, -1, -1, -1, -1, -1, 8, 11, 14}};
@@ -72,8 +73,13 @@ TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE void loadPixels8Shuffled(const std::
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
     auto order = [](const ShuffleOrder& o) { return _mm_load_si128(reinterpret_cast<const __m128i*>(o.a)); };
-    const __m128i blueGreen = _mm_or_si128(_mm_shuffle_epi8(a, order(kFirst)), _mm_shuffle_epi8(b, order(kSecond)));
-    const __m128i reds = _mm_or_si128(_mm_shuffle_epi8(a, order(kRedFirst)), _mm_shuffle_epi8(b, order(kRedSecond)));
+    blueGreen = _mm_or_si128(_mm_shuffle_epi8(a, order(kFirst)), _mm_shuffle_epi8(b, order(kSecond)));
+    red = _mm_or_si128(_mm_shuffle_epi8(a, order(kRedFirst)), _mm_shuffle_epi8(b, order(kRedSecond)));
+}
+TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE void loadPixels8Shuffled(const std::uint8_t* p, V8f& red, V8f& green,
+                                                                      V8f& blue) {
+    __m128i blueGreen, reds;
+    loadChannelBytes8(p, blueGreen, reds);
     blue = widenLow8(blueGreen);
     green = widenLow8(_mm_srli_si128(blueGreen, 8));
     red = widenLow8(reds);

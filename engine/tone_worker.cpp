@@ -357,23 +357,15 @@ std::vector<std::uint32_t> colouriseTable(const ColouriseStep& step, int iThread
 TINTOREL_TARGET_AVX2 TINTOREL_ALWAYS_INLINE void colouriseRunGather(std::uint8_t* p, std::int32_t lCount,
                                                                      const std::uint32_t* pTable,
                                                                      const ColouriseStep& step) {
-    static constexpr detail::ShuffleOrder kFirst = {{0, 3, 6, 9, 12, 15, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1}};
-    static constexpr detail::ShuffleOrder kSecond = {{-1, -1, -1, -1, -1, -1, 10, 13, -1, -1, -1, -1, -1, 8, 11, 14}};
-    static constexpr detail::ShuffleOrder kRedFirst = {{2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}};
-    static constexpr detail::ShuffleOrder kRedSecond = {{-1, -1, -1, -1, -1, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1}};
     // Each 32-bit entry's three bytes, four entries a lane, then the lanes' twelve bytes closed up.
     static constexpr detail::ShuffleOrder kPack = {{0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1}};
-    auto order = [](const detail::ShuffleOrder& o) { return _mm_load_si128(reinterpret_cast<const __m128i*>(o.a)); };
-    const __m128i first = order(kFirst), second = order(kSecond), redFirst = order(kRedFirst), redSecond = order(kRedSecond);
-    const __m256i pack = _mm256_broadcastsi128_si256(order(kPack));
+    const __m256i pack = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kPack.a)));
     const __m256i close = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
     std::int32_t i = 0;
     for (; i + 8 <= lCount; i += 8, p += 24) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
-        const __m128i blueGreen = _mm_or_si128(_mm_shuffle_epi8(a, first), _mm_shuffle_epi8(b, second));
+        __m128i blueGreen, red;
+        detail::loadChannelBytes8(p, blueGreen, red);
         const __m128i blue = blueGreen, green = _mm_srli_si128(blueGreen, 8);
-        const __m128i red = _mm_or_si128(_mm_shuffle_epi8(a, redFirst), _mm_shuffle_epi8(b, redSecond));
         const __m128i largest = _mm_max_epu8(_mm_max_epu8(blue, green), red);
         const __m128i smallest = _mm_min_epu8(_mm_min_epu8(blue, green), red);
         // Hue 0: gray, or red the largest (red is tested first) with green equal to blue.
