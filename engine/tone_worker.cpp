@@ -271,10 +271,18 @@ TINTOREL_ALWAYS_INLINE void hlsRun(std::uint8_t* p, std::int32_t lCount, const S
     for (; i < lCount; ++i, p += 3) hlsPixel(p, step);
 }
 
-// The same, loaded and stored by byte shuffles.
-template <class Step>
+// The same, loaded and stored by byte shuffles, kGroups times eight pixels at a time.
+template <int kGroups, class Step>
 TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE void hlsRunShuffled(std::uint8_t* p, std::int32_t lCount, const Step& step) {
     std::int32_t i = 0;
+    // Groups of eight side by side, so that their long dependency chains (two divisions
+    // among them) overlap: about a fifth faster with two groups, a little more with four
+    // where there are 32 vector registers (AVX-512).
+    for (detail::V8f r[kGroups], g[kGroups], b[kGroups]; i + 8 * kGroups <= lCount; i += 8 * kGroups, p += 24 * kGroups) {
+        for (int k = 0; k < kGroups; ++k) detail::loadPixels8Shuffled(p + 24 * k, r[k], g[k], b[k]);
+        for (int k = 0; k < kGroups; ++k) hls8(r[k], g[k], b[k], step);
+        for (int k = 0; k < kGroups; ++k) detail::storePixels8Shuffled(p + 24 * k, r[k], g[k], b[k]);
+    }
     for (detail::V8f red, green, blue; i + 8 <= lCount; i += 8, p += 24) {
         detail::loadPixels8Shuffled(p, red, green, blue);
         hls8(red, green, blue, step);
@@ -286,11 +294,11 @@ TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE void hlsRunShuffled(std::uint8_t* p,
 template <class Step>
 void hlsRunBaseline(std::uint8_t* p, std::int32_t n, const Step& s) { hlsRun(p, n, s); }
 template <class Step>
-TINTOREL_TARGET_SSE4 void hlsRunSSE4(std::uint8_t* p, std::int32_t n, const Step& s) { hlsRunShuffled(p, n, s); }
+TINTOREL_TARGET_SSE4 void hlsRunSSE4(std::uint8_t* p, std::int32_t n, const Step& s) { hlsRunShuffled<2>(p, n, s); }
 template <class Step>
-TINTOREL_TARGET_AVX2 void hlsRunAVX2(std::uint8_t* p, std::int32_t n, const Step& s) { hlsRunShuffled(p, n, s); }
+TINTOREL_TARGET_AVX2 void hlsRunAVX2(std::uint8_t* p, std::int32_t n, const Step& s) { hlsRunShuffled<2>(p, n, s); }
 template <class Step>
-TINTOREL_TARGET_AVX512 void hlsRunAVX512(std::uint8_t* p, std::int32_t n, const Step& s) { hlsRunShuffled(p, n, s); }
+TINTOREL_TARGET_AVX512 void hlsRunAVX512(std::uint8_t* p, std::int32_t n, const Step& s) { hlsRunShuffled<4>(p, n, s); }
 
 template <class Step>
 void transformHls(const cImageProcessDIB& cEngine, cDIBSection& cTo, const Step& step) {
