@@ -12,6 +12,7 @@
 #include "host/qt/QtMessageBoxes.h"
 #include "host/qt/QtPictureLoader.h"
 #include "dialogs/DialogFactoryImpl.h"
+#include "shell/ApplicationName.h"
 #include "shell/DialogFactory.h"
 #include "shell/TerminationWatcher.h"
 #include "shell/mfrmMain.h"
@@ -27,8 +28,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tintorel"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Corvantis Image Processor"));
+    tintorel::NameApplication();
 
     tintorel::host::SeedRandomFromTimeOfDay();
     if (const QScreen* pScreen = QGuiApplication::primaryScreen()) tintorel::host::SetScreenBitsPerPixel(pScreen->depth());

@@ -59,6 +59,10 @@ QString MRUMenuText(const std::string& sMenuCaption) {
     return sCaption.left(iPrefix + 3) + escapeAmpersands(sCaption.mid(iPrefix + 3));
 }
 
+QList<QKeySequence> CloseImageKeys() {
+    return {QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_W)};
+}
+
 mfrmMain::mfrmMain(DialogFactory& cDialogs, QWidget* pParent)
     : QMainWindow(pParent), m_cDialogs(cDialogs), m_pMdiArea(new QMdiArea), m_pStatus(new StatusStrip) {
     setObjectName("mfrmMain");
@@ -169,6 +173,14 @@ void mfrmMain::BuildMenus() {
                       [this] { mnuHelp_Click(0); });
     m_aHelp[1] = separator(pHelp, "mnuHelp(1)");
     m_aHelp[2] = item(pHelp, "mnuHelp(2)", QStringLiteral("&About..."), QKeySequence(), [this] { mnuHelp_Click(2); });
+
+    // The window system's keys for closing the active child window; no menu shows them.
+    m_pCloseImage = new QAction(this);
+    m_pCloseImage->setObjectName("closeActiveImage");
+    m_pCloseImage->setShortcuts(CloseImageKeys());
+    m_pCloseImage->setShortcutContext(Qt::WindowShortcut);
+    addAction(m_pCloseImage);
+    connect(m_pCloseImage, &QAction::triggered, this, [this] { m_pMdiArea->closeActiveSubWindow(); });
 }
 
 // The Image and Colors menus, item for item from the operation table in its order: the
@@ -404,6 +416,14 @@ frmImage* mfrmMain::NewDocument() {
 
 void mfrmMain::ShowDocument(frmImage* pImage) {
     m_pMdiArea->addSubWindow(pImage);
+    // The child's own menu would claim the same keys, and a key claimed twice does nothing.
+    if (QMenu* pMenu = pImage->systemMenu()) {
+        for (QAction* pAction : pMenu->actions()) {
+            QList<QKeySequence> keys = pAction->shortcuts();
+            if (keys.removeIf([](const QKeySequence& k) { return CloseImageKeys().contains(k); }) > 0)
+                pAction->setShortcuts(keys);
+        }
+    }
     pImage->show();
     m_pMdiArea->setActiveSubWindow(pImage);
 }
@@ -461,6 +481,8 @@ void mfrmMain::PasteImage() {
         frmImage* pImage = NewDocument();
         if (pImage->OpenFile(QFile::decodeName(sPath.c_str()), true)) {
             ShowDocument(pImage);
+            // The open named the temporary file; the picture now has a name of its own.
+            SetStatus(QStringLiteral("Pasted as ") + pImage->FileTitle() + u'.', kHash, kHash);
         } else {
             delete pImage;
         }

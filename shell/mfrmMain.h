@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include <QKeySequence>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -31,6 +32,9 @@ inline constexpr const char* kDefaultWebAddress = "https://www.corvantis.example
 // The text of a recent-file menu item: the list's MenuCaption, whose leading "&n" is the
 // item's access key, with every "&" of the path part doubled so that it shows as itself.
 QString MRUMenuText(const std::string& sMenuCaption);
+
+// The keys that close the active picture window, asking as its close box does.
+QList<QKeySequence> CloseImageKeys();
 
 // The main window: a multiple-document window holding one frmImage per open picture, with the
 // menus, the status strip and the recent-files list. Every command is dispatched here: it
@@ -149,6 +153,7 @@ private:
     std::array<QAction*, 3> m_aEdit{};
     std::array<QAction*, 4> m_aWindow{};
     std::array<QAction*, 3> m_aHelp{};
+    QAction* m_pCloseImage = nullptr;
     cMRUFileList m_cMRU;
     std::int32_t m_lNewImageCounter = 0;
     mutable QList<QPointer<QWidget>> m_loaded;
