@@ -62,6 +62,10 @@ void StatusStrip::SetStatus(const QString& sMain, const QString& sImage, const Q
     if (sSize != kHash) m_pSize->setText(u' ' + sSize);
 }
 
+void StatusStrip::RepaintNow() {
+    if (isVisible()) repaint();   // the panes and the bar with it
+}
+
 void StatusStrip::LayOut(std::int32_t lWidthTwips) {
     const std::int32_t p = TwipsPerPixel();
     const std::int32_t m = m_lStatusLeft;

@@ -38,6 +38,10 @@ public:
     // message pane alone across the strip) otherwise.
     void LayOut(std::int32_t lWidthTwips);
 
+    // Paints the strip and the progress bar at once, for a caller that runs with no event
+    // loop.
+    void RepaintNow();
+
     QLabel* lblStatus() const { return m_pStatus; }
     QLabel* lblImage() const { return m_pImage; }
     QLabel* lblSize() const { return m_pSize; }
