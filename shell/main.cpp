@@ -11,8 +11,10 @@
 #include "host/qt/QtClipboard.h"
 #include "host/qt/QtMessageBoxes.h"
 #include "host/qt/QtPictureLoader.h"
+#include "host/qt/QtShell.h"
 #include "dialogs/DialogFactoryImpl.h"
 #include "shell/ApplicationName.h"
+#include "shell/BrowserOpener.h"
 #include "shell/DialogFactory.h"
 #include "shell/TerminationWatcher.h"
 #include "shell/mfrmMain.h"
@@ -38,6 +40,7 @@ int main(int argc, char* argv[]) {
 
     std::unique_ptr<tintorel::DialogFactory> pDialogs = tintorel::MakeDialogFactory();
     tintorel::mfrmMain cMain(*pDialogs);
+    tintorel::hostqt::SetShellOpener(&cMain.Browser());
     tintorel::TerminationWatcher cWatcher;
     QObject::connect(&cWatcher, &tintorel::TerminationWatcher::terminationRequested, &cMain,
                      [&cMain](int) { cMain.Terminate(); });

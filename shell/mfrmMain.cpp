@@ -22,6 +22,7 @@
 #include "platform/GCommonDialog.h"
 #include "platform/ProgressBar.h"
 #include "platform/cRegistry.h"
+#include "shell/BrowserOpener.h"
 #include "shell/DialogFactory.h"
 #include "shell/ShellEx.h"
 #include "shell/StatusStrip.h"
@@ -64,7 +65,11 @@ QList<QKeySequence> CloseImageKeys() {
 }
 
 mfrmMain::mfrmMain(DialogFactory& cDialogs, QWidget* pParent)
-    : QMainWindow(pParent), m_cDialogs(cDialogs), m_pMdiArea(new QMdiArea), m_pStatus(new StatusStrip) {
+    : QMainWindow(pParent),
+      m_cDialogs(cDialogs),
+      m_pMdiArea(new QMdiArea),
+      m_pStatus(new StatusStrip),
+      m_pBrowser(new BrowserOpener(this)) {
     setObjectName("mfrmMain");
     setWindowTitle(QStringLiteral("Corvantis DIB Section Image Processing Sample"));
     // The application workspace colour of the window system is the palette's dark role.
@@ -81,6 +86,8 @@ mfrmMain::mfrmMain(DialogFactory& cDialogs, QWidget* pParent)
     resize(1000, 700);
     m_loaded.append(this);
     BuildMenus();
+    connect(m_pBrowser, &BrowserOpener::Failed, this,
+            [this] { SetStatus(QStringLiteral("No web browser could be started."), kHash, kHash); });
     connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* pWindow) {
         if (auto* pImage = qobject_cast<frmImage*>(pWindow)) pImage->Form_Activate();
     });

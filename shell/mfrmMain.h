@@ -20,6 +20,7 @@ class QMenu;
 
 namespace tintorel {
 
+class BrowserOpener;
 class DialogFactory;
 class ModalWindow;
 class StatusStrip;
@@ -115,6 +116,10 @@ public:
     // The open documents in opening order.
     QList<frmImage*> Documents() const;
 
+    // Opens the web page; the program installs it as the shell's opener. When it reports that
+    // no browser could be started, the status line says so.
+    BrowserOpener& Browser() const { return *m_pBrowser; }
+
     QMdiArea* MdiArea() const { return m_pMdiArea; }
     StatusStrip* Status() const { return m_pStatus; }
     const cMRUFileList& MRUFiles() const { return m_cMRU; }
@@ -147,6 +152,7 @@ private:
     DialogFactory& m_cDialogs;
     QMdiArea* m_pMdiArea;
     StatusStrip* m_pStatus;
+    BrowserOpener* m_pBrowser;
     QMenu* m_pWindowMenu = nullptr;
     QList<QAction*> m_windowListActions;
     std::array<QAction*, 11> m_aFile{};
