@@ -622,6 +622,24 @@ void MainWindowTest::statusLayout() {
     strip.SetStatus("", "img", "1 x 1");
     QCOMPARE(strip.lblStatus()->text(), QString(" "));
     QCOMPARE(strip.lblSize()->text(), QString(" 1 x 1"));
+
+    // A name too long for its pane ends in "…" and is whole in the tooltip; a short one is
+    // shown as it is.
+    QCOMPARE(strip.lblImage()->ShownText(), QString(" img"));
+    QCOMPARE(strip.lblImage()->toolTip(), QString());
+    const QString sLong = QStringLiteral("long name with spaces in it.bmp");
+    strip.SetStatus("#", sLong, "#");
+    QCOMPARE(strip.lblImage()->text(), " " + sLong);
+    QVERIFY(strip.lblImage()->ShownText().endsWith(QChar(0x2026)));
+    QVERIFY(sLong.startsWith(strip.lblImage()->ShownText().mid(1).chopped(1)));
+    QCOMPARE(strip.lblImage()->toolTip(), sLong);
+    QVERIFY(QFontMetrics(strip.lblImage()->font()).horizontalAdvance(strip.lblImage()->ShownText()) <
+            strip.lblImage()->contentsRect().width());
+    // The message pane narrows with the window: its tooltip follows.
+    strip.SetStatus("Opened /a/rather/long/path/to/a/picture.bmp.", "#", "#");
+    QCOMPARE(strip.lblStatus()->toolTip(), QString());
+    strip.LayOut(3090 + 960);
+    QCOMPARE(strip.lblStatus()->toolTip(), QString("Opened /a/rather/long/path/to/a/picture.bmp."));
 }
 
 void MainWindowTest::statusFollowsTheActiveDocument() {
