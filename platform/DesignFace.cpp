@@ -1,6 +1,7 @@
 #include "platform/DesignFace.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QStringList>
 
@@ -10,15 +11,12 @@ namespace {
 QString loadFace() {
     const QString sFolder = qEnvironmentVariableIsSet("TINTOREL_FONT_DIR") ? qEnvironmentVariable("TINTOREL_FONT_DIR")
                                                                           : QString::fromLatin1(kDesignFaceFolder);
-    const QDir cDir(sFolder);
-    QString sFamily;
-    for (const char* sFile : {"tahoma.ttf", "tahomabd.ttf"}) {
-        const QString sPath = cDir.filePath(QString::fromLatin1(sFile));
-        if (!QFile::exists(sPath)) continue;
-        const QStringList families = QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(sPath));
-        if (sFamily.isEmpty() && families.contains(QStringLiteral("Tahoma"))) sFamily = QStringLiteral("Tahoma");
-    }
-    return sFamily;
+    // Only the regular face: the package's bold file draws no heavier than it, so bold text is
+    // the regular face emboldened.
+    const QString sPath = QDir(sFolder).filePath(QStringLiteral("tahoma.ttf"));
+    if (!QFile::exists(sPath)) return QString();
+    const QStringList families = QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(sPath));
+    return families.contains(QStringLiteral("Tahoma")) ? QStringLiteral("Tahoma") : QString();
 }
 
 }  // namespace

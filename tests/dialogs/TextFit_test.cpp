@@ -101,7 +101,13 @@ void TextFitTest::everyTextShowsWhole() {
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     const double dPoints = pDialog->font().pointSizeF();
     QVERIFY2(dPoints >= 8.25 - 1.0 && dPoints <= 8.25, qPrintable(QString::number(dPoints)));
-    if (faceExpected()) QCOMPARE(QFontInfo(pDialog->font()).family(), QString("Tahoma"));
+    if (faceExpected()) {
+        QCOMPARE(QFontInfo(pDialog->font()).family(), QString("Tahoma"));
+        for (const QWidget* p : pDialog->findChildren<QWidget*>())
+            QVERIFY2(QFontInfo(p->font()).family() == "Tahoma", qPrintable(p->objectName() + ": " + QFontInfo(p->font()).family()));
+        for (const QWidget* p : pDialog->findChildren<QWidget*>())
+            QCOMPARE(QFontInfo(p->font()).bold(), p->font().bold());   // the bold face where one is asked for
+    }
     QCOMPARE(pDialog->size(), cSize);
     for (const QWidget* p : pDialog->findChildren<QWidget*>())
         if (!p->isWindow() && !p->objectName().isEmpty() && !p->objectName().startsWith("qt_"))
