@@ -68,7 +68,12 @@ void CommonFileDialog::accept() {
     const QStringList files = selectedFiles();
     if (!m_sDefaultExt.isEmpty() && files.size() == 1) {
         const QString sPath = ChosenPath(files.constFirst(), m_sDefaultExt, false);
-        if (sPath != files.constFirst() && QFileInfo(sPath).isFile()) selectFile(sPath);
+        if (sPath != files.constFirst() && QFileInfo(sPath).isFile()) {
+            // The name box keeps what was typed while it has the focus; it lets go so that
+            // the file chosen is the one it names.
+            if (QWidget* pFocus = focusWidget()) pFocus->clearFocus();
+            selectFile(sPath);
+        }
     }
     QFileDialog::accept();
 }

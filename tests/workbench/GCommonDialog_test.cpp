@@ -2,6 +2,10 @@
 // between the design's filter text and Qt's name filters.
 
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <QApplication>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -227,8 +231,17 @@ void GCommonDialogTest::openTakesAnExistingNameAsTyped() {
     tRequest.sInitDir = folder.Path("");
     CommonFileDialog qt(tRequest);
     QCOMPARE(qt.defaultSuffix(), QString());
-    qt.selectFile(typed);
-    if (chosen.isEmpty()) return;   // Qt's own "File not found" box would stop the test
+    qt.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&qt));
+    auto* pName = qt.findChild<QLineEdit*>("fileNameEdit");
+    QVERIFY(pName != nullptr);
+    pName->setFocus();
+    QTest::keyClicks(pName, typed);   // typed into the name box, which keeps the focus
+    if (chosen.isEmpty()) return;     // Qt's own "File not found" box would stop the test
+    // Should Qt refuse the name all the same, its message box is closed and the test fails.
+    QTimer::singleShot(0, [] {
+        if (auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) pBox->reject();
+    });
     qt.accept();
     QCOMPARE(qt.result(), int(QDialog::Accepted));
     QCOMPARE(qt.selectedFiles(), QStringList{folder.Path(chosen)});
