@@ -17,6 +17,7 @@
 #include "host/core/random.h"
 #include "platform/ProgressBar.h"
 #include "platform/cRegistry.h"
+#include "shell/ApplicationName.h"
 #include "shell/StatusStrip.h"
 #include "shell/WindowArrangement.h"
 #include "support/pictures.h"
@@ -66,6 +67,7 @@ private slots:
     void initTestCase() { PrepareWorkbenchTests(); }
     void captionAndFixedMenus_data();
     void captionAndFixedMenus();
+    void captionsCarryNoApplicationName();
     void imageAndColorsMenus();
     void commandRunsTheOperationOfItsCaption_data();
     void commandRunsTheOperationOfItsCaption();
@@ -466,6 +468,16 @@ void MainWindowTest::windowMenuAndArrangements() {
     QCOMPARE(pA->geometry().left(), 0);
     wb.Trigger("mnuWindow(2)");
     QVERIFY(wb.boxes.shown.empty());
+}
+
+// The window system appends an application's display name to every caption; the program sets
+// none, so each caption is exactly its own.
+void MainWindowTest::captionsCarryNoApplicationName() {
+    NameApplication();
+    QCOMPARE(QCoreApplication::applicationName(), QString("tintorel"));
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    Workbench wb;
+    QCOMPARE(wb.main->windowTitle(), QString("Corvantis DIB Section Image Processing Sample"));
 }
 
 void MainWindowTest::cascadeRects_data() {
