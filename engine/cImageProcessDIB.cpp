@@ -163,23 +163,25 @@ bool cImageProcessDIB::ProcessImage(cDIBSection& cImage, cDIBSection& cBuffer) {
     const bool bUnsharp = m_eType == 7, bEmboss = m_eType == 8;
     if (bUnsharp) SetFilterType(1);
     const std::int32_t n = bRank ? 1 : m_lHalf;
-    copyBand(cImage, cBuffer, n, m_iThreads);
     bool bResult = true;
     if (detail::ActiveVectorTarget() == detail::VectorTarget::Scalar || !hasInside(cImage, n)) {
         // The plain sequence, the reference: filter into the buffer, then a pass that brings
         // the result back.
+        copyBand(cImage, cBuffer, n, m_iThreads);
         bResult = bRank ? RankFilter(cImage, cBuffer, nullptr) : ApplyKernel(cImage, cBuffer, nullptr);
         if (bUnsharp) AddImages(cBuffer, cImage, -1, 0, 0, 0, 2, 0, 0, 0);
         else if (bEmboss) AddImages(cBuffer, cImage, 1, 127, 127, 127, 0, 0, 0, 0);
         else copyInside(cBuffer, cImage, n, m_iThreads);
     } else {
-        // The same, with the result brought back tile by tile while it is in the cache.
+        // The same, with the result brought back tile by tile while it is in the cache. A copy
+        // leaves the picture's edge band as it is; an addition still combines it, with the
+        // band's own pixels as the filter's output there.
         const detail::PixelPlane cPicture = detail::planeOf(cImage), cWork = detail::planeOf(cBuffer);
+        if (bUnsharp || bEmboss) copyBand(cImage, cBuffer, n, m_iThreads);
         detail::WriteBack cBack =
             bUnsharp ? detail::AddBack(cWork, cPicture, n, m_lStripWidth, -1, 2, 0)
                      : (bEmboss ? detail::AddBack(cWork, cPicture, n, m_lStripWidth, 1, 0, 127)
                                 : detail::CopyBack(cWork, cPicture, n, m_lStripWidth));
-        cBack.bThroughRing = detail::RingPays(m_iThreads);
         bResult = bRank ? RankFilter(cImage, cBuffer, &cBack) : ApplyKernel(cImage, cBuffer, &cBack);
         cBack.Frames(m_iThreads);
     }

@@ -50,10 +50,11 @@ TINTOREL_ALWAYS_INLINE void store(std::uint8_t* p, const V32b& v) { std::memcpy(
 template <Rank eRank>
 TINTOREL_ALWAYS_INLINE void rankPieceRow(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c,
                                          std::uint8_t* d, std::ptrdiff_t lCount, std::uint8_t* lo, std::uint8_t* mid,
-                                         std::uint8_t* hi) {
+                                         std::uint8_t* hi, std::ptrdiff_t lAhead) {
     const std::ptrdiff_t lOut = lCount - 6;
     std::ptrdiff_t i = 0;
     for (; i + 32 <= lCount; i += 32) {
+        __builtin_prefetch(c + i + lAhead, 0, 2);
         const V32b va = load(a + i), vb = load(b + i), vc = load(c + i);
         if constexpr (eRank != Rank::Maximum) store(lo + i, vmin(vmin(va, vb), vc));
         if constexpr (eRank != Rank::Minimum) store(hi + i, vmax(vmax(va, vb), vc));
@@ -95,7 +96,7 @@ TINTOREL_ALWAYS_INLINE void rankRowsOf(const PixelPlane& cSrc, const PixelPlane&
             // Byte positions from one pixel left of the piece to one pixel right of it.
             const std::uint8_t* a = cSrc.pBits + std::ptrdiff_t(r - 1) * cSrc.lStride + std::ptrdiff_t(xp - 1) * 3;
             std::uint8_t* d = cDst.At(xp, r);
-            rankPieceRow<eRank>(a, a + cSrc.lStride, a + 2 * cSrc.lStride, d, std::ptrdiff_t(xe - xp + 2) * 3, lo, mid, hi);
+            rankPieceRow<eRank>(a, a + cSrc.lStride, a + 2 * cSrc.lStride, d, std::ptrdiff_t(xe - xp + 2) * 3, lo, mid, hi, cSrc.lStride);
         }
 }
 

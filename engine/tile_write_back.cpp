@@ -65,11 +65,6 @@ AddRowFunction combineFor(VectorTarget e) {
 
 }  // namespace
 
-bool RingPays(int iThreads) {
-    constexpr unsigned kFewestThreads = 8;
-    return (iThreads == 0 ? CoreCount() : static_cast<unsigned>(std::max(iThreads, 0))) >= kFewestThreads;
-}
-
 RowRing ThreadRowRing(std::int32_t n, std::int32_t lColumns) {
     // Rows of whole-row strips of the default width fit; slack after each row for the
     // filters' wide stores at a row's end.
