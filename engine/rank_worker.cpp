@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/tile_write_back.h"
 #include "host/core/vector_target.h"
 
 // The vector helpers are always inlined: no call uses the vector calling convention.
@@ -31,51 +32,81 @@ namespace {
 constexpr std::int32_t kPieceColumns = 512;
 
 // Thirty-two bytes at a time in explicit byte vectors (min and max are single instructions on
-// every target), the tails one byte at a time.
+// every target), sixty-four on AVX-512, the tails one byte at a time.
 using V32b = std::uint8_t __attribute__((vector_size(32)));
-TINTOREL_ALWAYS_INLINE V32b vmin(const V32b& a, const V32b& b) { return a < b ? a : b; }
-TINTOREL_ALWAYS_INLINE V32b vmax(const V32b& a, const V32b& b) { return a < b ? b : a; }
-TINTOREL_ALWAYS_INLINE V32b vmed(const V32b& a, const V32b& b, const V32b& c) {
+using V64b = std::uint8_t __attribute__((vector_size(64)));
+template <class V>
+TINTOREL_ALWAYS_INLINE V vmin(const V& a, const V& b) { return a < b ? a : b; }
+template <class V>
+TINTOREL_ALWAYS_INLINE V vmax(const V& a, const V& b) { return a < b ? b : a; }
+template <class V>
+TINTOREL_ALWAYS_INLINE V vmed(const V& a, const V& b, const V& c) {
     return vmax(vmin(a, b), vmin(vmax(a, b), c));
 }
-TINTOREL_ALWAYS_INLINE V32b load(const std::uint8_t* p) {
-    V32b v;
+template <class V>
+TINTOREL_ALWAYS_INLINE V load(const std::uint8_t* p) {
+    V v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-TINTOREL_ALWAYS_INLINE void store(std::uint8_t* p, const V32b& v) { std::memcpy(p, &v, sizeof v); }
+template <class V>
+TINTOREL_ALWAYS_INLINE void store(std::uint8_t* p, const V& v) { std::memcpy(p, &v, sizeof v); }
 
-// One row of a piece: a, b, c are the rows below, at and above, from one pixel left of the
-// piece; lCount bytes of them are read, lOut = lCount - 6 bytes written from d on.
-template <Rank eRank>
-TINTOREL_ALWAYS_INLINE void rankPieceRow(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c,
-                                         std::uint8_t* d, std::ptrdiff_t lCount, std::uint8_t* lo, std::uint8_t* mid,
-                                         std::uint8_t* hi, std::ptrdiff_t lAhead) {
-    const std::ptrdiff_t lOut = lCount - 6;
-    std::ptrdiff_t i = 0;
-    for (; i + 32 <= lCount; i += 32) {
-        __builtin_prefetch(c + i + lAhead, 0, 2);
-        const V32b va = load(a + i), vb = load(b + i), vc = load(c + i);
+// The vector steps of the two loops below on lanes of V, from byte i on while a whole vector
+// fits; i is left at the first byte not done.
+template <Rank eRank, class V>
+TINTOREL_ALWAYS_INLINE void sortColumnsBy(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c,
+                                          std::ptrdiff_t lCount, std::uint8_t* lo, std::uint8_t* mid, std::uint8_t* hi,
+                                          std::ptrdiff_t lAhead, std::ptrdiff_t& i) {
+    for (; i + std::ptrdiff_t(sizeof(V)) <= lCount; i += sizeof(V)) {
+        if (sizeof(V) == 64 || (i & 32) == 0) __builtin_prefetch(c + i + lAhead, 0, 3);
+        const V va = load<V>(a + i), vb = load<V>(b + i), vc = load<V>(c + i);
         if constexpr (eRank != Rank::Maximum) store(lo + i, vmin(vmin(va, vb), vc));
         if constexpr (eRank != Rank::Minimum) store(hi + i, vmax(vmax(va, vb), vc));
         if constexpr (eRank == Rank::Median) store(mid + i, vmed(va, vb, vc));
     }
+}
+template <Rank eRank, class V>
+TINTOREL_ALWAYS_INLINE void combineColumnsBy(const std::uint8_t* lo, const std::uint8_t* mid, const std::uint8_t* hi,
+                                             std::uint8_t* d, std::ptrdiff_t lOut, std::ptrdiff_t& i) {
+    for (; i + std::ptrdiff_t(sizeof(V)) <= lOut; i += sizeof(V)) {
+        V out;
+        if constexpr (eRank == Rank::Minimum) out = vmin(vmin(load<V>(lo + i), load<V>(lo + i + 3)), load<V>(lo + i + 6));
+        if constexpr (eRank == Rank::Maximum) out = vmax(vmax(load<V>(hi + i), load<V>(hi + i + 3)), load<V>(hi + i + 6));
+        if constexpr (eRank == Rank::Median)
+            out = vmed(vmax(vmax(load<V>(lo + i), load<V>(lo + i + 3)), load<V>(lo + i + 6)),
+                       vmed(load<V>(mid + i), load<V>(mid + i + 3), load<V>(mid + i + 6)),
+                       vmin(vmin(load<V>(hi + i), load<V>(hi + i + 3)), load<V>(hi + i + 6)));
+        store(d + i, out);
+    }
+}
+
+// The sorted columns of one row: a, b, c are the rows below, at and above; lCount bytes of
+// them are read and lCount bytes of each of lo, mid and hi written (only those the rank
+// needs). The row lAhead bytes past c, the next one the caller reads, is fetched meanwhile:
+// the processor's own prefetch, restarting on every few kilobytes, leaves these loads waiting
+// on memory. bWide: 64-byte vectors first.
+template <Rank eRank, bool bWide = false>
+TINTOREL_ALWAYS_INLINE void sortColumns(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c,
+                                        std::ptrdiff_t lCount, std::uint8_t* lo, std::uint8_t* mid, std::uint8_t* hi,
+                                        std::ptrdiff_t lAhead) {
+    std::ptrdiff_t i = 0;
+    if constexpr (bWide) sortColumnsBy<eRank, V64b>(a, b, c, lCount, lo, mid, hi, lAhead, i);
+    sortColumnsBy<eRank, V32b>(a, b, c, lCount, lo, mid, hi, lAhead, i);
     for (; i < lCount; ++i) {
         lo[i] = min3(a[i], b[i], c[i]);
         mid[i] = med3(a[i], b[i], c[i]);
         hi[i] = max3(a[i], b[i], c[i]);
     }
-    i = 0;
-    for (; i + 32 <= lOut; i += 32) {
-        V32b out;
-        if constexpr (eRank == Rank::Minimum) out = vmin(vmin(load(lo + i), load(lo + i + 3)), load(lo + i + 6));
-        if constexpr (eRank == Rank::Maximum) out = vmax(vmax(load(hi + i), load(hi + i + 3)), load(hi + i + 6));
-        if constexpr (eRank == Rank::Median)
-            out = vmed(vmax(vmax(load(lo + i), load(lo + i + 3)), load(lo + i + 6)),
-                       vmed(load(mid + i), load(mid + i + 3), load(mid + i + 6)),
-                       vmin(vmin(load(hi + i), load(hi + i + 3)), load(hi + i + 6)));
-        store(d + i, out);
-    }
+}
+
+// lOut bytes of answers from d on, from the sorted columns one pixel left of them on.
+template <Rank eRank, bool bWide = false>
+TINTOREL_ALWAYS_INLINE void combineColumns(const std::uint8_t* lo, const std::uint8_t* mid, const std::uint8_t* hi,
+                                           std::uint8_t* d, std::ptrdiff_t lOut) {
+    std::ptrdiff_t i = 0;
+    if constexpr (bWide) combineColumnsBy<eRank, V64b>(lo, mid, hi, d, lOut, i);
+    combineColumnsBy<eRank, V32b>(lo, mid, hi, d, lOut, i);
     for (; i < lOut; ++i) {
         if constexpr (eRank == Rank::Minimum) d[i] = min3(lo[i], lo[i + 3], lo[i + 6]);
         if constexpr (eRank == Rank::Maximum) d[i] = max3(hi[i], hi[i + 3], hi[i + 6]);
@@ -83,6 +114,16 @@ TINTOREL_ALWAYS_INLINE void rankPieceRow(const std::uint8_t* a, const std::uint8
             d[i] = med3(max3(lo[i], lo[i + 3], lo[i + 6]), med3(mid[i], mid[i + 3], mid[i + 6]),
                         min3(hi[i], hi[i + 3], hi[i + 6]));
     }
+}
+
+// One row of a piece: a, b, c are the rows below, at and above, from one pixel left of the
+// piece; lCount bytes of them are read, lOut = lCount - 6 bytes written from d on.
+template <Rank eRank>
+TINTOREL_ALWAYS_INLINE void rankPieceRow(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c,
+                                         std::uint8_t* d, std::ptrdiff_t lCount, std::uint8_t* lo, std::uint8_t* mid,
+                                         std::uint8_t* hi, std::ptrdiff_t lAhead) {
+    sortColumns<eRank>(a, b, c, lCount, lo, mid, hi, lAhead);
+    combineColumns<eRank>(lo, mid, hi, d, lCount - 6);
 }
 
 // Row by row, each row in pieces, so the rows are read in memory order.
@@ -98,6 +139,51 @@ TINTOREL_ALWAYS_INLINE void rankRowsOf(const PixelPlane& cSrc, const PixelPlane&
             std::uint8_t* d = cDst.At(xp, r);
             rankPieceRow<eRank>(a, a + cSrc.lStride, a + 2 * cSrc.lStride, d, std::ptrdiff_t(xe - xp + 2) * 3, lo, mid, hi, cSrc.lStride);
         }
+}
+
+// In place (see rankTileInPlace): the sorted columns of two rows, a set for the row being
+// answered and one for the next, each set three rows of lSortStride bytes from pSorts on.
+template <Rank eRank, bool bWide>
+TINTOREL_ALWAYS_INLINE void rankInPlaceOf(const RankTile& t) {
+    const PixelPlane& p = t.cImage;
+    const std::int32_t x0 = t.x0, x1 = t.x1, lFirst = t.r0, lEnd = t.r1;
+    const std::ptrdiff_t lCount = std::ptrdiff_t(x1 - x0 + 2) * 3;
+    auto sorts = [&](int iSet) { return t.pSorts + std::ptrdiff_t(3 * iSet) * t.lSortStride; };
+    auto sortRow = [&](std::int32_t r, int iSet) {
+        const std::uint8_t* a = p.pBits + std::ptrdiff_t(r - 1) * p.lStride + std::ptrdiff_t(x0 - 1) * 3;
+        std::uint8_t* s = sorts(iSet);
+        sortColumns<eRank, bWide>(a, a + p.lStride, a + 2 * p.lStride, lCount, s, s + t.lSortStride, s + 2 * t.lSortStride,
+                           p.lStride);
+    };
+    // Answers for the columns [xs, xe) of row r from the set s into d.
+    auto answer = [&](const std::uint8_t* s, std::int32_t xs, std::int32_t xe, std::uint8_t* d) {
+        const std::ptrdiff_t o = std::ptrdiff_t(xs - x0) * 3;
+        combineColumns<eRank, bWide>(s + o, s + t.lSortStride + o, s + 2 * t.lSortStride + o, d, std::ptrdiff_t(xe - xs) * 3);
+    };
+    const bool bOwnInside = x1 - x0 > 2;
+    sortRow(lFirst, 0);
+    for (std::int32_t r = lFirst; r < lEnd; ++r) {
+        const int iSet = (r - lFirst) & 1;
+        // The next row's columns first: they read this row as it was.
+        if (r + 1 < lEnd) sortRow(r + 1, iSet ^ 1);
+        const std::uint8_t* s = sorts(iSet);
+        if (bOwnInside && r > lFirst && r < lEnd - 1) {
+            answer(s, x0 + 1, x1 - 1, p.At(x0 + 1, r));
+            answer(s, x0, x0 + 1, t.cBuffer.At(x0, r));
+            answer(s, x1 - 1, x1, t.cBuffer.At(x1 - 1, r));
+        } else {
+            answer(s, x0, x1, t.cBuffer.At(x0, r));
+        }
+    }
+}
+
+template <bool bWide>
+TINTOREL_ALWAYS_INLINE void rankTile(const RankTile& t) {
+    switch (t.eRank) {
+        case Rank::Minimum: rankInPlaceOf<Rank::Minimum, bWide>(t); break;
+        case Rank::Maximum: rankInPlaceOf<Rank::Maximum, bWide>(t); break;
+        case Rank::Median: rankInPlaceOf<Rank::Median, bWide>(t); break;
+    }
 }
 
 TINTOREL_ALWAYS_INLINE void rankRows(const PixelPlane& cSrc, const PixelPlane& cDst, Rank eRank, std::int32_t x0,
@@ -128,6 +214,10 @@ void rankScalar(const PixelPlane& cSrc, const PixelPlane& cDst, Rank eRank, std:
 
 using RankRows = void (*)(const PixelPlane&, const PixelPlane&, Rank, std::int32_t, std::int32_t, std::int32_t,
                           std::int32_t);
+void tileBaseline(const RankTile& t) { rankTile<false>(t); }
+TINTOREL_TARGET_SSE4 void tileSSE4(const RankTile& t) { rankTile<false>(t); }
+TINTOREL_TARGET_AVX2 void tileAVX2(const RankTile& t) { rankTile<false>(t); }
+TINTOREL_TARGET_AVX512 void tileAVX512(const RankTile& t) { rankTile<true>(t); }
 void rankBaseline(const PixelPlane& s, const PixelPlane& d, Rank e, std::int32_t x0, std::int32_t x1, std::int32_t r0,
                   std::int32_t r1) {
     rankRows(s, d, e, x0, x1, r0, r1);
@@ -161,6 +251,26 @@ void rankColumns(const PixelPlane& cSrc, const PixelPlane& cDst, Rank eRank, std
         default: break;
     }
     run(cSrc, cDst, eRank, x0, x1, r0, r1);
+}
+
+bool rankTileInPlace(const PixelPlane& cImage, const PixelPlane& cBuffer, Rank eRank, std::int32_t x0, std::int32_t x1,
+                     std::int32_t r0, std::int32_t r1) {
+    r0 = std::max(r0, 1);
+    r1 = std::min(r1, cImage.lHeight - 1);
+    if (x0 >= x1 || r0 >= r1) return true;
+    // The thread's ring of rows (which the filters' tiles use the same way, one tile at a
+    // time) holds the two sets of sorted columns: six of its rows, each as long as a row of
+    // the tile and the slack after it, which covers the pixel either side.
+    const RowRing cRing = ThreadRowRing(1, x1 - x0);
+    if (cRing.pBits == nullptr || cRing.lBlocks * kWriteBackRows < 6) return false;
+    const RankTile t{cImage, cBuffer, eRank, x0, x1, r0, r1, cRing.pBits, cRing.lStride};
+    switch (ActiveVectorTarget()) {
+        case VectorTarget::SSE4: tileSSE4(t); break;
+        case VectorTarget::AVX2: tileAVX2(t); break;
+        case VectorTarget::AVX512: tileAVX512(t); break;
+        default: tileBaseline(t); break;
+    }
+    return true;
 }
 
 }  // namespace tintorel::detail

@@ -70,7 +70,7 @@ TEST(RankFilters, MatchTheReferenceOnNoise) {
         for (auto [w, h] : sizes) {
             const cDIBSection c = test::makeNoisePicture(w, h, std::uint32_t(eType * 31 + w));
             const cDIBSection cExpected = test::referenceRank(c, eType);
-            for (auto [iThreads, lStrip] : {std::pair{1, 0}, {2, 1}, {7, 2}, {3, 40}, {8, 2}, {9, 0}, {2, 9000}})
+            for (auto [iThreads, lStrip] : {std::pair{1, 0}, {2, 1}, {7, 2}, {4, 3}, {3, 40}, {8, 2}, {9, 0}, {2, 9000}})
                 for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
                     if (w > 9000 && lStrip != 0 && lStrip < 9000) continue;   // thousands of strips tell nothing new
                     detail::SetVectorTarget(eTarget);
