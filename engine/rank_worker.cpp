@@ -12,6 +12,8 @@
 namespace tintorel::detail {
 namespace {
 
+#define TINTOREL_ALWAYS_INLINE_LAMBDA __attribute__((always_inline))
+
 TINTOREL_ALWAYS_INLINE std::uint8_t min3(std::uint8_t a, std::uint8_t b, std::uint8_t c) { return std::min(std::min(a, b), c); }
 TINTOREL_ALWAYS_INLINE std::uint8_t max3(std::uint8_t a, std::uint8_t b, std::uint8_t c) { return std::max(std::max(a, b), c); }
 TINTOREL_ALWAYS_INLINE std::uint8_t med3(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
@@ -66,6 +68,32 @@ TINTOREL_ALWAYS_INLINE void sortColumnsBy(const std::uint8_t* a, const std::uint
         if constexpr (eRank == Rank::Median) store(mid + i, vmed(va, vb, vc));
     }
 }
+// Two rows' sorted columns at once, rows b and c shared: a, b, c are the first row's window
+// and b, c, d the second's, into the sets s1 and s2 (lo, mid, hi each lStride bytes apart).
+// Once b and c are ordered (p <= q), a third value v sorts as min(v, p), max(p, min(v, q)),
+// max(v, q).
+template <Rank eRank, class V>
+TINTOREL_ALWAYS_INLINE void sortTwoRowsBy(const std::uint8_t* a, std::ptrdiff_t lRow, std::ptrdiff_t lCount,
+                                          std::uint8_t* s1, std::uint8_t* s2, std::ptrdiff_t lStride,
+                                          std::ptrdiff_t& i) {
+    const std::uint8_t *b = a + lRow, *c = b + lRow, *d = c + lRow;
+    for (; i + std::ptrdiff_t(sizeof(V)) <= lCount; i += sizeof(V)) {
+        if (sizeof(V) == 64 || (i & 32) == 0) {
+            __builtin_prefetch(d + i + lRow, 0, 3);
+            __builtin_prefetch(d + i + 2 * lRow, 0, 3);
+        }
+        const V vb = load<V>(b + i), vc = load<V>(c + i);
+        const V p = vmin(vb, vc), q = vmax(vb, vc);
+        for (int k = 0; k < 2; ++k) {
+            const V v = load<V>(k == 0 ? a + i : d + i);
+            std::uint8_t* t = (k == 0 ? s1 : s2) + i;
+            if constexpr (eRank != Rank::Maximum) store(t, vmin(v, p));
+            if constexpr (eRank == Rank::Median) store(t + lStride, vmax(p, vmin(v, q)));
+            if constexpr (eRank != Rank::Minimum) store(t + 2 * lStride, vmax(v, q));
+        }
+    }
+}
+
 template <Rank eRank, class V>
 TINTOREL_ALWAYS_INLINE void combineColumnsBy(const std::uint8_t* lo, const std::uint8_t* mid, const std::uint8_t* hi,
                                              std::uint8_t* d, std::ptrdiff_t lOut, std::ptrdiff_t& i) {
@@ -98,6 +126,24 @@ TINTOREL_ALWAYS_INLINE void sortColumns(const std::uint8_t* a, const std::uint8_
         mid[i] = med3(a[i], b[i], c[i]);
         hi[i] = max3(a[i], b[i], c[i]);
     }
+}
+
+// The sorted columns of the rows a + lRow and a + 2 lRow, from the four rows from a on, into
+// the sets s1 and s2 (see sortTwoRowsBy).
+template <Rank eRank, bool bWide>
+TINTOREL_ALWAYS_INLINE void sortTwoRows(const std::uint8_t* a, std::ptrdiff_t lRow, std::ptrdiff_t lCount,
+                                        std::uint8_t* s1, std::uint8_t* s2, std::ptrdiff_t lStride) {
+    std::ptrdiff_t i = 0;
+    if constexpr (bWide) sortTwoRowsBy<eRank, V64b>(a, lRow, lCount, s1, s2, lStride, i);
+    sortTwoRowsBy<eRank, V32b>(a, lRow, lCount, s1, s2, lStride, i);
+    for (; i < lCount; ++i)
+        for (int k = 0; k < 2; ++k) {
+            const std::uint8_t* w = a + k * lRow + i;
+            std::uint8_t* t = (k == 0 ? s1 : s2) + i;
+            t[0] = min3(w[0], w[lRow], w[2 * lRow]);
+            t[lStride] = med3(w[0], w[lRow], w[2 * lRow]);
+            t[2 * lStride] = max3(w[0], w[lRow], w[2 * lRow]);
+        }
 }
 
 // lOut bytes of answers from d on, from the sorted columns one pixel left of them on.
@@ -141,38 +187,55 @@ TINTOREL_ALWAYS_INLINE void rankRowsOf(const PixelPlane& cSrc, const PixelPlane&
         }
 }
 
-// In place (see rankTileInPlace): the sorted columns of two rows, a set for the row being
-// answered and one for the next, each set three rows of lSortStride bytes from pSorts on.
+// In place (see rankTileInPlace): the sorted columns of three rows, a set for the row being
+// answered and one for each of the next two, each set three rows of lSortStride bytes from
+// pSorts on; row k's set is (k - r0) % 3.
 template <Rank eRank, bool bWide>
 TINTOREL_ALWAYS_INLINE void rankInPlaceOf(const RankTile& t) {
+    // (The lambdas are inlined: one compiled on its own would lose the target's instructions.)
     const PixelPlane& p = t.cImage;
     const std::int32_t x0 = t.x0, x1 = t.x1, lFirst = t.r0, lEnd = t.r1;
     const std::ptrdiff_t lCount = std::ptrdiff_t(x1 - x0 + 2) * 3;
-    auto sorts = [&](int iSet) { return t.pSorts + std::ptrdiff_t(3 * iSet) * t.lSortStride; };
-    auto sortRow = [&](std::int32_t r, int iSet) {
-        const std::uint8_t* a = p.pBits + std::ptrdiff_t(r - 1) * p.lStride + std::ptrdiff_t(x0 - 1) * 3;
-        std::uint8_t* s = sorts(iSet);
-        sortColumns<eRank, bWide>(a, a + p.lStride, a + 2 * p.lStride, lCount, s, s + t.lSortStride, s + 2 * t.lSortStride,
-                           p.lStride);
+    auto sorts = [&](std::int32_t r) TINTOREL_ALWAYS_INLINE_LAMBDA { return t.pSorts + std::ptrdiff_t(3 * ((r - lFirst) % 3)) * t.lSortStride; };
+    // The window rows of row r from one pixel left of the tile on.
+    auto below = [&](std::int32_t r) TINTOREL_ALWAYS_INLINE_LAMBDA {
+        return p.pBits + std::ptrdiff_t(r - 1) * p.lStride + std::ptrdiff_t(x0 - 1) * 3;
+    };
+    auto sortRow = [&](std::int32_t r) TINTOREL_ALWAYS_INLINE_LAMBDA {
+        const std::uint8_t* a = below(r);
+        std::uint8_t* s = sorts(r);
+        sortColumns<eRank, bWide>(a, a + p.lStride, a + 2 * p.lStride, lCount, s, s + t.lSortStride,
+                                  s + 2 * t.lSortStride, p.lStride);
     };
     // Answers for the columns [xs, xe) of row r from the set s into d.
-    auto answer = [&](const std::uint8_t* s, std::int32_t xs, std::int32_t xe, std::uint8_t* d) {
+    auto answer = [&](const std::uint8_t* s, std::int32_t xs, std::int32_t xe, std::uint8_t* d) TINTOREL_ALWAYS_INLINE_LAMBDA {
         const std::ptrdiff_t o = std::ptrdiff_t(xs - x0) * 3;
-        combineColumns<eRank, bWide>(s + o, s + t.lSortStride + o, s + 2 * t.lSortStride + o, d, std::ptrdiff_t(xe - xs) * 3);
+        combineColumns<eRank, bWide>(s + o, s + t.lSortStride + o, s + 2 * t.lSortStride + o, d,
+                                     std::ptrdiff_t(xe - xs) * 3);
     };
     const bool bOwnInside = x1 - x0 > 2;
-    sortRow(lFirst, 0);
-    for (std::int32_t r = lFirst; r < lEnd; ++r) {
-        const int iSet = (r - lFirst) & 1;
-        // The next row's columns first: they read this row as it was.
-        if (r + 1 < lEnd) sortRow(r + 1, iSet ^ 1);
-        const std::uint8_t* s = sorts(iSet);
+    auto answerRow = [&](std::int32_t r) TINTOREL_ALWAYS_INLINE_LAMBDA {
+        const std::uint8_t* s = sorts(r);
         if (bOwnInside && r > lFirst && r < lEnd - 1) {
             answer(s, x0 + 1, x1 - 1, p.At(x0 + 1, r));
             answer(s, x0, x0 + 1, t.cBuffer.At(x0, r));
             answer(s, x1 - 1, x1, t.cBuffer.At(x1 - 1, r));
         } else {
             answer(s, x0, x1, t.cBuffer.At(x0, r));
+        }
+    };
+    // Row r's set is ready at the top of the loop; the sets of the rows it answers next are
+    // sorted first, as they read those rows as they were.
+    sortRow(lFirst);
+    for (std::int32_t r = lFirst; r < lEnd;) {
+        if (r + 2 < lEnd) {
+            sortTwoRows<eRank, bWide>(below(r + 1), p.lStride, lCount, sorts(r + 1), sorts(r + 2), t.lSortStride);
+            answerRow(r);
+            answerRow(r + 1);
+            r += 2;
+        } else {
+            if (r + 1 < lEnd) sortRow(r + 1);
+            answerRow(r++);
         }
     }
 }
@@ -258,11 +321,11 @@ bool rankTileInPlace(const PixelPlane& cImage, const PixelPlane& cBuffer, Rank e
     r0 = std::max(r0, 1);
     r1 = std::min(r1, cImage.lHeight - 1);
     if (x0 >= x1 || r0 >= r1) return true;
-    // The thread's ring of rows (which the filters' tiles use the same way, one tile at a
-    // time) holds the two sets of sorted columns: six of its rows, each as long as a row of
-    // the tile and the slack after it, which covers the pixel either side.
-    const RowRing cRing = ThreadRowRing(1, x1 - x0);
-    if (cRing.pBits == nullptr || cRing.lBlocks * kWriteBackRows < 6) return false;
+    // The thread's rows (which the filters' tiles use as their ring, one tile at a time) hold
+    // the three sets of sorted columns: nine rows, each as long as a row of the tile and the
+    // slack after it, which covers the pixel either side.
+    const RowRing cRing = ThreadRows(9, x1 - x0);
+    if (cRing.pBits == nullptr) return false;
     const RankTile t{cImage, cBuffer, eRank, x0, x1, r0, r1, cRing.pBits, cRing.lStride};
     switch (ActiveVectorTarget()) {
         case VectorTarget::SSE4: tileSSE4(t); break;

@@ -58,6 +58,9 @@ struct RowRing {
     std::int32_t lBlocks = 0;
 };
 RowRing ThreadRowRing(std::int32_t n, std::int32_t lColumns);
+// The same memory as lRows rows of lColumns pixels and 64 bytes of slack each, lStride apart
+// (lBlocks 0). One tile at a time uses it.
+RowRing ThreadRows(std::int32_t lRows, std::int32_t lColumns);
 
 // Runs computeRows(a, b, cOut) over the tile's rows [r0, r1) a few rows at a time, the rows
 // written to cOut, and after each step brings back the rows of the tile's own inside that no
