@@ -54,6 +54,14 @@ TINTOREL_ALWAYS_INLINE V load(const std::uint8_t* p) {
 template <class V>
 TINTOREL_ALWAYS_INLINE void store(std::uint8_t* p, const V& v) { std::memcpy(p, &v, sizeof v); }
 
+// Where a last vector step ends a row of lCount bytes that the steps so far left at i: one
+// vector back from the end, over bytes already done, which it writes again with the same
+// values (every answer depends on the source alone, never on what was written). Rows under
+// one vector are left to the byte loop.
+TINTOREL_ALWAYS_INLINE std::ptrdiff_t lastVectorAt(std::ptrdiff_t i, std::ptrdiff_t lCount) {
+    return i < lCount && lCount >= 32 ? lCount - 32 : i;
+}
+
 // The vector steps of the two loops below on lanes of V, from byte i on while a whole vector
 // fits; i is left at the first byte not done.
 template <Rank eRank, class V>
@@ -121,6 +129,8 @@ TINTOREL_ALWAYS_INLINE void sortColumns(const std::uint8_t* a, const std::uint8_
     std::ptrdiff_t i = 0;
     if constexpr (bWide) sortColumnsBy<eRank, V64b>(a, b, c, lCount, lo, mid, hi, lAhead, i);
     sortColumnsBy<eRank, V32b>(a, b, c, lCount, lo, mid, hi, lAhead, i);
+    i = lastVectorAt(i, lCount);
+    sortColumnsBy<eRank, V32b>(a, b, c, lCount, lo, mid, hi, lAhead, i);
     for (; i < lCount; ++i) {
         lo[i] = min3(a[i], b[i], c[i]);
         mid[i] = med3(a[i], b[i], c[i]);
@@ -135,6 +145,8 @@ TINTOREL_ALWAYS_INLINE void sortTwoRows(const std::uint8_t* a, std::ptrdiff_t lR
                                         std::uint8_t* s1, std::uint8_t* s2, std::ptrdiff_t lStride) {
     std::ptrdiff_t i = 0;
     if constexpr (bWide) sortTwoRowsBy<eRank, V64b>(a, lRow, lCount, s1, s2, lStride, i);
+    sortTwoRowsBy<eRank, V32b>(a, lRow, lCount, s1, s2, lStride, i);
+    i = lastVectorAt(i, lCount);
     sortTwoRowsBy<eRank, V32b>(a, lRow, lCount, s1, s2, lStride, i);
     for (; i < lCount; ++i)
         for (int k = 0; k < 2; ++k) {
@@ -152,6 +164,8 @@ TINTOREL_ALWAYS_INLINE void combineColumns(const std::uint8_t* lo, const std::ui
                                            std::uint8_t* d, std::ptrdiff_t lOut) {
     std::ptrdiff_t i = 0;
     if constexpr (bWide) combineColumnsBy<eRank, V64b>(lo, mid, hi, d, lOut, i);
+    combineColumnsBy<eRank, V32b>(lo, mid, hi, d, lOut, i);
+    i = lastVectorAt(i, lOut);
     combineColumnsBy<eRank, V32b>(lo, mid, hi, d, lOut, i);
     for (; i < lOut; ++i) {
         if constexpr (eRank == Rank::Minimum) d[i] = min3(lo[i], lo[i + 3], lo[i + 6]);
