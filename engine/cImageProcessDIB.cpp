@@ -182,6 +182,7 @@ bool cImageProcessDIB::ProcessImage(cDIBSection& cImage, cDIBSection& cBuffer) {
             bUnsharp ? detail::AddBack(cWork, cPicture, n, m_lStripWidth, -1, 2, 0)
                      : (bEmboss ? detail::AddBack(cWork, cPicture, n, m_lStripWidth, 1, 0, 127)
                                 : detail::CopyBack(cWork, cPicture, n, m_lStripWidth));
+        cBack.bThroughRing = detail::RingPays(m_iThreads);
         bResult = bRank ? RankFilter(cImage, cBuffer, &cBack) : ApplyKernel(cImage, cBuffer, &cBack);
         cBack.Frames(m_iThreads);
     }

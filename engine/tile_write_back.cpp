@@ -65,6 +65,11 @@ AddRowFunction combineFor(VectorTarget e) {
 
 }  // namespace
 
+bool RingPays(int iThreads) {
+    constexpr unsigned kFewestThreads = 8;
+    return (iThreads == 0 ? CoreCount() : static_cast<unsigned>(std::max(iThreads, 0))) >= kFewestThreads;
+}
+
 RowRing ThreadRowRing(std::int32_t n, std::int32_t lColumns) {
     if (n < 0 || n > 64) return {};
     const std::int32_t lBlocks = 1 + (n + kWriteBackRows - 1) / kWriteBackRows;

@@ -14,20 +14,21 @@ namespace tintorel::detail {
 // from the picture, and the result must reach the picture: copied, or combined with the
 // picture's own pixels by a weighted addition (Emboss adds 127 to the kernel's result, Unsharp
 // takes twice the picture less the blur). A filter can't write its result over the pixels it
-// still reads, so each tile computes into a small ring of rows of its thread's own and brings
-// back the rows it has finished from there, while they are in the cache: a pixel of the
-// picture may change as soon as no tile still has to read it, which holds for every pixel of a
-// tile that lies at least n rows and n columns inside it, once the rows n beyond it are
-// computed. What is left, a frame n pixels wide around every tile (and, for an addition, the
-// picture's own edge band), is kept in the work buffer and brought back after all the tiles.
-// The work buffer is scratch: only the frames pass through it. Every pixel of the picture is
-// written exactly once, so an addition, which reads the pixel it replaces, gives what one pass
-// after the filter gives.
+// still reads, so each tile computes into a small ring of rows of its thread's own, or into the
+// work buffer, and brings back the rows it has finished from there, while they are in the
+// cache: a pixel of the picture may change as soon as no tile still has to read it, which
+// holds for every pixel of a tile that lies at least n rows and n columns inside it, once the
+// rows n beyond it are computed. What is left, a frame n pixels wide around every tile (and,
+// for an addition, the picture's own edge band), is kept in the work buffer and brought back
+// after all the tiles. The work buffer is scratch: through the ring only the frames pass
+// through it. Every pixel of the picture is written exactly once, so an addition, which reads
+// the pixel it replaces, gives what one pass after the filter gives.
 struct WriteBack {
     PixelPlane cBuffer, cImage;
     std::int32_t lHalf = 1;           // the filter's radius
     std::int32_t lStripWidth = 0;     // the tiling: StripWidthOf(lStripWidth) from column lHalf
     bool bAdd = false;                // false: copy the buffer's pixels into the picture
+    bool bThroughRing = false;        // tiles compute into a small ring of rows (see ComputeTileAndWriteBack)
     std::int32_t lFrom = 0, lTo = 0, lConstant = 0;   // the addition: picture = lTo x picture + lFrom x buffer + lConstant
     AddRowFunction add = nullptr;
 
@@ -62,16 +63,23 @@ RowRing ThreadRowRing(std::int32_t n, std::int32_t lColumns);
 // (lBlocks 0). One tile at a time uses it.
 RowRing ThreadRows(std::int32_t lRows, std::int32_t lColumns);
 
+// Whether tiles should go through the ring for a run on iThreads threads (0: one per core).
+// The ring saves the memory the work buffer's traffic; on few threads, where memory is not
+// what limits them, computing into the ring measured slower than computing into the buffer
+// (15-25 % on one thread of a 15-core machine, which has memory to spare for one core).
+bool RingPays(int iThreads);
+
 // Runs computeRows(a, b, cOut) over the tile's rows [r0, r1) a few rows at a time, the rows
 // written to cOut, and after each step brings back the rows of the tile's own inside that no
 // later step reads.
 //
-// The rows are computed into the thread's ring (in the cache) and brought back into the
-// picture from there; of each row only what the frames need goes on to the work buffer: the
-// whole row where it lies in the tile's top or bottom frame, else its first and last n pixels.
-// So the memory sees the picture read and written once, and the work buffer hardly at all.
-// Without a ring (a tile too wide for it, or no memory for it) the rows are computed straight
-// into the work buffer, which costs the memory a read and a write of the buffer's lines.
+// Through the ring, the rows are computed into the thread's ring (in the cache) and brought
+// back into the picture from there; of each row only what the frames need goes on to the work
+// buffer: the whole row where it lies in the tile's top or bottom frame, else its first and
+// last n pixels. So the memory sees the picture read and written once, and the work buffer
+// hardly at all. Otherwise (or without a ring: a tile too wide for it, or no memory for it)
+// the rows are computed straight into the work buffer, which costs the memory a read and a
+// write of the buffer's lines.
 template <class ComputeRows>
 void ComputeTileAndWriteBack(const WriteBack& w, std::int32_t x0, std::int32_t x1, std::int32_t r0, std::int32_t r1,
                              const ComputeRows& computeRows) {
@@ -79,7 +87,7 @@ void ComputeTileAndWriteBack(const WriteBack& w, std::int32_t x0, std::int32_t x
     // The rows the filter computes, and the inside of the tile that only it reads.
     const std::int32_t lFirst = std::max(r0, n), lEnd = std::min(r1, w.cImage.lHeight - n);
     const std::int32_t lOwnFirst = lFirst + n, lOwnEnd = lEnd - n;
-    const RowRing cRing = x1 > x0 ? ThreadRowRing(n, x1 - x0) : RowRing{};
+    const RowRing cRing = w.bThroughRing && x1 > x0 ? ThreadRowRing(n, x1 - x0) : RowRing{};
     const bool bRing = cRing.pBits != nullptr;
     // Row r of the tile lies in block ((r - lFirst) / kWriteBackRows) % lBlocks; a row brought
     // back is at most n rows behind the step, so it is still in the ring.

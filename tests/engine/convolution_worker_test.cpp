@@ -190,7 +190,8 @@ TEST(Convolution, PairLoopEdgesMatchTheReference) {
 // The built-in filters, Unsharp and Emboss with their combining pass included, against the
 // plain sequence (filter into the buffer, then one pass over the picture): strips narrower
 // than the kernel, strips with an inside of their own, several bands, a picture with no
-// inside, and a strip too wide for the ring of rows, which computes into the work buffer.
+// inside; 8 and more threads compute through the ring of rows, but for a strip too wide for
+// it, which computes into the work buffer.
 TEST(Convolution, BuiltInFiltersMatchThePlainSequence) {
     const std::pair<std::int32_t, std::int32_t> sizes[] = {{2, 2}, {5, 4}, {9, 300}, {301, 203}, {9010, 7}};
     for (std::int32_t eType : {1, 2, 3, 4, 5, 6, 7, 8})
@@ -202,7 +203,7 @@ TEST(Convolution, BuiltInFiltersMatchThePlainSequence) {
             detail::SetVectorTarget(detail::VectorTarget::Scalar);
             cEngine.ProcessImage(cExpected, cExpectedWork);
             for (auto [iThreads, lStrip] :
-                 {std::pair{1, 0}, {2, 1}, {7, 3}, {3, 40}, {2, 100}, {8, 2}, {9, 40}, {8, 0}, {1, 9000}, {3, 9000}})
+                 {std::pair{1, 0}, {2, 1}, {7, 3}, {3, 40}, {2, 100}, {8, 2}, {9, 40}, {8, 0}, {1, 9000}, {8, 9000}})
                 for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
                     if (w > 9000 && lStrip != 0 && lStrip < 9000) continue;   // thousands of strips tell nothing new
                     cDIBSection c = test::copyOf(cSource);
