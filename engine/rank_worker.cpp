@@ -9,10 +9,12 @@
 // The vector helpers are always inlined: no call uses the vector calling convention.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+// A lambda inlined where it is used: one compiled on its own would not get the target
+// attributes of the function it is written in.
+#define TINTOREL_ALWAYS_INLINE_LAMBDA __attribute__((always_inline))
+
 namespace tintorel::detail {
 namespace {
-
-#define TINTOREL_ALWAYS_INLINE_LAMBDA __attribute__((always_inline))
 
 TINTOREL_ALWAYS_INLINE std::uint8_t min3(std::uint8_t a, std::uint8_t b, std::uint8_t c) { return std::min(std::min(a, b), c); }
 TINTOREL_ALWAYS_INLINE std::uint8_t max3(std::uint8_t a, std::uint8_t b, std::uint8_t c) { return std::max(std::max(a, b), c); }
@@ -34,7 +36,8 @@ namespace {
 constexpr std::int32_t kPieceColumns = 512;
 
 // Thirty-two bytes at a time in explicit byte vectors (min and max are single instructions on
-// every target), sixty-four on AVX-512, the tails one byte at a time.
+// every target), sixty-four on AVX-512; a row's last bytes by one more vector that ends with
+// it, or one byte at a time in rows under a vector.
 using V32b = std::uint8_t __attribute__((vector_size(32)));
 using V64b = std::uint8_t __attribute__((vector_size(64)));
 template <class V>
@@ -107,8 +110,10 @@ TINTOREL_ALWAYS_INLINE void combineColumnsBy(const std::uint8_t* lo, const std::
                                              std::uint8_t* d, std::ptrdiff_t lOut, std::ptrdiff_t& i) {
     for (; i + std::ptrdiff_t(sizeof(V)) <= lOut; i += sizeof(V)) {
         V out;
-        if constexpr (eRank == Rank::Minimum) out = vmin(vmin(load<V>(lo + i), load<V>(lo + i + 3)), load<V>(lo + i + 6));
-        if constexpr (eRank == Rank::Maximum) out = vmax(vmax(load<V>(hi + i), load<V>(hi + i + 3)), load<V>(hi + i + 6));
+        if constexpr (eRank == Rank::Minimum)
+            out = vmin(vmin(load<V>(lo + i), load<V>(lo + i + 3)), load<V>(lo + i + 6));
+        if constexpr (eRank == Rank::Maximum)
+            out = vmax(vmax(load<V>(hi + i), load<V>(hi + i + 3)), load<V>(hi + i + 6));
         if constexpr (eRank == Rank::Median)
             out = vmed(vmax(vmax(load<V>(lo + i), load<V>(lo + i + 3)), load<V>(lo + i + 6)),
                        vmed(load<V>(mid + i), load<V>(mid + i + 3), load<V>(mid + i + 6)),
@@ -197,20 +202,31 @@ TINTOREL_ALWAYS_INLINE void rankRowsOf(const PixelPlane& cSrc, const PixelPlane&
             // Byte positions from one pixel left of the piece to one pixel right of it.
             const std::uint8_t* a = cSrc.pBits + std::ptrdiff_t(r - 1) * cSrc.lStride + std::ptrdiff_t(xp - 1) * 3;
             std::uint8_t* d = cDst.At(xp, r);
-            rankPieceRow<eRank>(a, a + cSrc.lStride, a + 2 * cSrc.lStride, d, std::ptrdiff_t(xe - xp + 2) * 3, lo, mid, hi, cSrc.lStride);
+            rankPieceRow<eRank>(a, a + cSrc.lStride, a + 2 * cSrc.lStride, d, std::ptrdiff_t(xe - xp + 2) * 3, lo, mid,
+                                hi, cSrc.lStride);
         }
 }
+
+// A tile to run in place, and the memory for its sorted columns.
+struct RankTile {
+    PixelPlane cImage, cBuffer;
+    Rank eRank;
+    std::int32_t x0, x1, r0, r1;
+    std::uint8_t* pSorts;
+    std::int32_t lSortStride;
+};
 
 // In place (see rankTileInPlace): the sorted columns of three rows, a set for the row being
 // answered and one for each of the next two, each set three rows of lSortStride bytes from
 // pSorts on; row k's set is (k - r0) % 3.
 template <Rank eRank, bool bWide>
 TINTOREL_ALWAYS_INLINE void rankInPlaceOf(const RankTile& t) {
-    // (The lambdas are inlined: one compiled on its own would lose the target's instructions.)
     const PixelPlane& p = t.cImage;
     const std::int32_t x0 = t.x0, x1 = t.x1, lFirst = t.r0, lEnd = t.r1;
     const std::ptrdiff_t lCount = std::ptrdiff_t(x1 - x0 + 2) * 3;
-    auto sorts = [&](std::int32_t r) TINTOREL_ALWAYS_INLINE_LAMBDA { return t.pSorts + std::ptrdiff_t(3 * ((r - lFirst) % 3)) * t.lSortStride; };
+    auto sorts = [&](std::int32_t r) TINTOREL_ALWAYS_INLINE_LAMBDA {
+        return t.pSorts + std::ptrdiff_t(3 * ((r - lFirst) % 3)) * t.lSortStride;
+    };
     // The window rows of row r from one pixel left of the tile on.
     auto below = [&](std::int32_t r) TINTOREL_ALWAYS_INLINE_LAMBDA {
         return p.pBits + std::ptrdiff_t(r - 1) * p.lStride + std::ptrdiff_t(x0 - 1) * 3;
@@ -222,7 +238,8 @@ TINTOREL_ALWAYS_INLINE void rankInPlaceOf(const RankTile& t) {
                                   s + 2 * t.lSortStride, p.lStride);
     };
     // Answers for the columns [xs, xe) of row r from the set s into d.
-    auto answer = [&](const std::uint8_t* s, std::int32_t xs, std::int32_t xe, std::uint8_t* d) TINTOREL_ALWAYS_INLINE_LAMBDA {
+    auto answer = [&](const std::uint8_t* s, std::int32_t xs, std::int32_t xe,
+                      std::uint8_t* d) TINTOREL_ALWAYS_INLINE_LAMBDA {
         const std::ptrdiff_t o = std::ptrdiff_t(xs - x0) * 3;
         combineColumns<eRank, bWide>(s + o, s + t.lSortStride + o, s + 2 * t.lSortStride + o, d,
                                      std::ptrdiff_t(xe - xs) * 3);
