@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "engine/tile_write_back.h"
 #include "host/core/vector_target.h"
 
@@ -166,8 +168,7 @@ TINTOREL_ALWAYS_INLINE void sortTwoRows(const std::uint8_t* a, std::ptrdiff_t lR
 // lOut bytes of answers from d on, from the sorted columns one pixel left of them on.
 template <Rank eRank, bool bWide = false>
 TINTOREL_ALWAYS_INLINE void combineColumns(const std::uint8_t* lo, const std::uint8_t* mid, const std::uint8_t* hi,
-                                           std::uint8_t* d, std::ptrdiff_t lOut) {
-    std::ptrdiff_t i = 0;
+                                           std::uint8_t* d, std::ptrdiff_t lOut, std::ptrdiff_t i = 0) {
     if constexpr (bWide) combineColumnsBy<eRank, V64b>(lo, mid, hi, d, lOut, i);
     combineColumnsBy<eRank, V32b>(lo, mid, hi, d, lOut, i);
     i = lastVectorAt(i, lOut);
@@ -179,6 +180,59 @@ TINTOREL_ALWAYS_INLINE void combineColumns(const std::uint8_t* lo, const std::ui
             d[i] = med3(max3(lo[i], lo[i + 3], lo[i + 6]), med3(mid[i], mid[i + 3], mid[i + 6]),
                         min3(hi[i], hi[i + 3], hi[i + 6]));
     }
+}
+
+// The same on AVX-512 with fewer loads: the columns 3 and 6 bytes on come from the 64 bytes
+// at i and the 64 after them by two lane shifts (a dword shift across the vector, then a byte
+// shift within each lane of the pair), so each sorted row is loaded once per step rather than
+// three times. Not inlined: its instructions need the target, which the lambdas that call it
+// don't have.
+TINTOREL_TARGET_AVX512 TINTOREL_ALWAYS_INLINE void shifted3And6(__m512i x0, __m512i x1, __m512i& s3, __m512i& s6) {
+    // (The masked form: the plain one trips a false uninitialised-value warning in GCC 12.)
+    const __m512i y = _mm512_maskz_alignr_epi32(0xFFFF, x1, x0, 4);
+    s3 = _mm512_alignr_epi8(y, x0, 3);
+    s6 = _mm512_alignr_epi8(y, x0, 6);
+}
+TINTOREL_TARGET_AVX512 TINTOREL_ALWAYS_INLINE __m512i median3(__m512i a, __m512i b, __m512i c) {
+    return _mm512_max_epu8(_mm512_min_epu8(a, b), _mm512_min_epu8(_mm512_max_epu8(a, b), c));
+}
+template <Rank eRank>
+TINTOREL_TARGET_AVX512 void combineColumnsAVX512(const std::uint8_t* lo, const std::uint8_t* mid, const std::uint8_t* hi,
+                                                 std::uint8_t* d, std::ptrdiff_t lOut) {
+    // Each step reads 128 bytes of each sorted row, all within the lOut + 6 there are.
+    std::ptrdiff_t i = 0;
+    if (lOut + 6 >= 128) {
+        __m512i l0 = _mm512_loadu_si512(lo), m0 = _mm512_loadu_si512(mid), h0 = _mm512_loadu_si512(hi);
+        for (; i + 128 <= lOut + 6; i += 64) {
+            __m512i out;
+            if constexpr (eRank != Rank::Maximum) {
+                const __m512i l1 = _mm512_loadu_si512(lo + i + 64);
+                __m512i l3, l6;
+                shifted3And6(l0, l1, l3, l6);
+                out = eRank == Rank::Minimum ? _mm512_min_epu8(_mm512_min_epu8(l0, l3), l6)
+                                             : _mm512_max_epu8(_mm512_max_epu8(l0, l3), l6);
+                l0 = l1;
+            }
+            if constexpr (eRank != Rank::Minimum) {
+                const __m512i h1 = _mm512_loadu_si512(hi + i + 64);
+                __m512i h3, h6;
+                shifted3And6(h0, h1, h3, h6);
+                const __m512i c = eRank == Rank::Maximum ? _mm512_max_epu8(_mm512_max_epu8(h0, h3), h6)
+                                                         : _mm512_min_epu8(_mm512_min_epu8(h0, h3), h6);
+                out = eRank == Rank::Maximum ? c : out;
+                h0 = h1;
+                if constexpr (eRank == Rank::Median) {
+                    const __m512i m1 = _mm512_loadu_si512(mid + i + 64);
+                    __m512i m3, m6;
+                    shifted3And6(m0, m1, m3, m6);
+                    out = median3(out, median3(m0, m3, m6), c);
+                    m0 = m1;
+                }
+            }
+            _mm512_storeu_si512(d + i, out);
+        }
+    }
+    combineColumns<eRank, true>(lo, mid, hi, d, lOut, i);
 }
 
 // One row of a piece: a, b, c are the rows below, at and above, from one pixel left of the
@@ -241,8 +295,9 @@ TINTOREL_ALWAYS_INLINE void rankInPlaceOf(const RankTile& t) {
     auto answer = [&](const std::uint8_t* s, std::int32_t xs, std::int32_t xe,
                       std::uint8_t* d) TINTOREL_ALWAYS_INLINE_LAMBDA {
         const std::ptrdiff_t o = std::ptrdiff_t(xs - x0) * 3;
-        combineColumns<eRank, bWide>(s + o, s + t.lSortStride + o, s + 2 * t.lSortStride + o, d,
-                                     std::ptrdiff_t(xe - xs) * 3);
+        const std::uint8_t *lo = s + o, *mid = s + t.lSortStride + o, *hi = s + 2 * t.lSortStride + o;
+        if constexpr (bWide) combineColumnsAVX512<eRank>(lo, mid, hi, d, std::ptrdiff_t(xe - xs) * 3);
+        else combineColumns<eRank, false>(lo, mid, hi, d, std::ptrdiff_t(xe - xs) * 3);
     };
     const bool bOwnInside = x1 - x0 > 2;
     auto answerRow = [&](std::int32_t r) TINTOREL_ALWAYS_INLINE_LAMBDA {
