@@ -166,9 +166,55 @@ TINTOREL_ALWAYS_INLINE void sortTwoRows(const std::uint8_t* a, std::ptrdiff_t lR
 }
 
 // lOut bytes of answers from d on, from the sorted columns one pixel left of them on.
-template <Rank eRank, bool bWide = false>
+// The 32 bytes 3 and 6 bytes on from x0, of x0 and the 32 bytes x1 after it.
+TINTOREL_ALWAYS_INLINE V32b on3(const V32b& x0, const V32b& x1) {
+    return __builtin_shufflevector(x0, x1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
+                                   24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34);
+}
+TINTOREL_ALWAYS_INLINE V32b on6(const V32b& x0, const V32b& x1) {
+    return __builtin_shufflevector(x0, x1, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26,
+                                   27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37);
+}
+
+// The vector steps of combineColumns from byte 0 with each sorted row loaded once per step:
+// the columns 3 and 6 bytes on come from two shuffles of the 32 bytes at i and the 32 after
+// them (on AVX2 a lane swap and a byte shift each). Each step reads 64 bytes of each sorted
+// row, all within the lOut + 6 there are.
+template <Rank eRank>
+TINTOREL_ALWAYS_INLINE void combineColumnsShifted(const std::uint8_t* lo, const std::uint8_t* mid, const std::uint8_t* hi,
+                                                  std::uint8_t* d, std::ptrdiff_t lOut, std::ptrdiff_t& i) {
+    if (lOut + 6 < 64) return;
+    V32b l0 = load<V32b>(lo), m0 = load<V32b>(mid), h0 = load<V32b>(hi);
+    for (; i + 64 <= lOut + 6; i += 32) {
+        V32b out;
+        if constexpr (eRank != Rank::Maximum) {
+            const V32b l1 = load<V32b>(lo + i + 32);
+            out = eRank == Rank::Minimum ? vmin(vmin(l0, on3(l0, l1)), on6(l0, l1))
+                                         : vmax(vmax(l0, on3(l0, l1)), on6(l0, l1));
+            l0 = l1;
+        }
+        if constexpr (eRank != Rank::Minimum) {
+            const V32b h1 = load<V32b>(hi + i + 32);
+            const V32b c = eRank == Rank::Maximum ? vmax(vmax(h0, on3(h0, h1)), on6(h0, h1))
+                                                  : vmin(vmin(h0, on3(h0, h1)), on6(h0, h1));
+            out = eRank == Rank::Maximum ? c : out;
+            h0 = h1;
+            if constexpr (eRank == Rank::Median) {
+                const V32b m1 = load<V32b>(mid + i + 32);
+                out = vmed(out, vmed(m0, on3(m0, m1), on6(m0, m1)), c);
+                m0 = m1;
+            }
+        }
+        store(d + i, out);
+    }
+}
+
+// bShift: the steps of combineColumnsShifted first (where the target shuffles bytes in one
+// instruction).
+template <Rank eRank, bool bWide = false, bool bShift = false>
 TINTOREL_ALWAYS_INLINE void combineColumns(const std::uint8_t* lo, const std::uint8_t* mid, const std::uint8_t* hi,
                                            std::uint8_t* d, std::ptrdiff_t lOut, std::ptrdiff_t i = 0) {
+    if constexpr (bShift) combineColumnsShifted<eRank>(lo, mid, hi, d, lOut, i);
     if constexpr (bWide) combineColumnsBy<eRank, V64b>(lo, mid, hi, d, lOut, i);
     combineColumnsBy<eRank, V32b>(lo, mid, hi, d, lOut, i);
     i = lastVectorAt(i, lOut);
@@ -273,7 +319,7 @@ struct RankTile {
 // In place (see rankTileInPlace): the sorted columns of three rows, a set for the row being
 // answered and one for each of the next two, each set three rows of lSortStride bytes from
 // pSorts on; row k's set is (k - r0) % 3.
-template <Rank eRank, bool bWide>
+template <Rank eRank, bool bWide, bool bShift>
 TINTOREL_ALWAYS_INLINE void rankInPlaceOf(const RankTile& t) {
     const PixelPlane& p = t.cImage;
     const std::int32_t x0 = t.x0, x1 = t.x1, lFirst = t.r0, lEnd = t.r1;
@@ -297,7 +343,7 @@ TINTOREL_ALWAYS_INLINE void rankInPlaceOf(const RankTile& t) {
         const std::ptrdiff_t o = std::ptrdiff_t(xs - x0) * 3;
         const std::uint8_t *lo = s + o, *mid = s + t.lSortStride + o, *hi = s + 2 * t.lSortStride + o;
         if constexpr (bWide) combineColumnsAVX512<eRank>(lo, mid, hi, d, std::ptrdiff_t(xe - xs) * 3);
-        else combineColumns<eRank, false>(lo, mid, hi, d, std::ptrdiff_t(xe - xs) * 3);
+        else combineColumns<eRank, false, bShift>(lo, mid, hi, d, std::ptrdiff_t(xe - xs) * 3);
     };
     const bool bOwnInside = x1 - x0 > 2;
     auto answerRow = [&](std::int32_t r) TINTOREL_ALWAYS_INLINE_LAMBDA {
@@ -326,12 +372,12 @@ TINTOREL_ALWAYS_INLINE void rankInPlaceOf(const RankTile& t) {
     }
 }
 
-template <bool bWide>
+template <bool bWide, bool bShift>
 TINTOREL_ALWAYS_INLINE void rankTile(const RankTile& t) {
     switch (t.eRank) {
-        case Rank::Minimum: rankInPlaceOf<Rank::Minimum, bWide>(t); break;
-        case Rank::Maximum: rankInPlaceOf<Rank::Maximum, bWide>(t); break;
-        case Rank::Median: rankInPlaceOf<Rank::Median, bWide>(t); break;
+        case Rank::Minimum: rankInPlaceOf<Rank::Minimum, bWide, bShift>(t); break;
+        case Rank::Maximum: rankInPlaceOf<Rank::Maximum, bWide, bShift>(t); break;
+        case Rank::Median: rankInPlaceOf<Rank::Median, bWide, bShift>(t); break;
     }
 }
 
@@ -363,10 +409,10 @@ void rankScalar(const PixelPlane& cSrc, const PixelPlane& cDst, Rank eRank, std:
 
 using RankRows = void (*)(const PixelPlane&, const PixelPlane&, Rank, std::int32_t, std::int32_t, std::int32_t,
                           std::int32_t);
-void tileBaseline(const RankTile& t) { rankTile<false>(t); }
-TINTOREL_TARGET_SSE4 void tileSSE4(const RankTile& t) { rankTile<false>(t); }
-TINTOREL_TARGET_AVX2 void tileAVX2(const RankTile& t) { rankTile<false>(t); }
-TINTOREL_TARGET_AVX512 void tileAVX512(const RankTile& t) { rankTile<true>(t); }
+void tileBaseline(const RankTile& t) { rankTile<false, false>(t); }
+TINTOREL_TARGET_SSE4 void tileSSE4(const RankTile& t) { rankTile<false, true>(t); }
+TINTOREL_TARGET_AVX2 void tileAVX2(const RankTile& t) { rankTile<false, true>(t); }
+TINTOREL_TARGET_AVX512 void tileAVX512(const RankTile& t) { rankTile<true, false>(t); }
 void rankBaseline(const PixelPlane& s, const PixelPlane& d, Rank e, std::int32_t x0, std::int32_t x1, std::int32_t r0,
                   std::int32_t r1) {
     rankRows(s, d, e, x0, x1, r0, r1);
