@@ -226,8 +226,8 @@ bool cImageProcessDIB::RankFilter(const cDIBSection& cFrom, cDIBSection& cTo, co
             auto compute = [&](std::int32_t a, std::int32_t b, const detail::PixelPlane& cOut) {
                 detail::rankColumns(cSrc, cOut, eRank, x0, x1, a, b);
             };
-            // A rank filter's tile runs in place (its rows follow one another in the cache), or
-            // else through the write-back's ring.
+            // A rank filter's tile runs in place, its answers written straight into the picture;
+            // the write-back's way is left for a tile that can't have the memory for that.
             if (pBack != nullptr && detail::rankTileInPlace(pBack->cImage, pBack->cBuffer, eRank, x0, x1, r0, r1)) return;
             if (pBack != nullptr) detail::ComputeTileAndWriteBack(*pBack, x0, x1, r0, r1, compute);
             else compute(r0, r1, cDst);

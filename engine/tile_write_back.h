@@ -66,7 +66,8 @@ RowRing ThreadRows(std::int32_t lRows, std::int32_t lColumns);
 // Whether tiles should go through the ring for a run on iThreads threads (0: one per core).
 // The ring saves the memory the work buffer's traffic; on few threads, where memory is not
 // what limits them, computing into the ring measured slower than computing into the buffer
-// (15-25 % on one thread of a 15-core machine, which has memory to spare for one core).
+// (by up to a quarter on one thread of a 15-core machine, which has memory to spare for one
+// core).
 bool RingPays(int iThreads);
 
 // Runs computeRows(a, b, cOut) over the tile's rows [r0, r1) a few rows at a time, the rows
