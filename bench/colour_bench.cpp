@@ -98,7 +98,7 @@ BENCHMARK(BM_BlackAndWhite)->Apply(threadsAndReference);
 void BM_ApplyPalette(benchmark::State& state) {
     static cDIBSection cTo = test::makeNoisePicture(kWidth, kHeight, 3);
     cPalette cPal;
-    cPal.LoadFromFile((std::filesystem::path(__FILE__).parent_path() / ".." / "data" / "216ie.pal").string());
+    cPal.LoadFromFile(TINTOREL_PALETTE_FILE);
     runOnCopy(state, [&cPal](cImageProcessDIB& e, cDIBSection& c) { e.ApplyPalette(c, cTo, cPal); });
 }
 BENCHMARK(BM_ApplyPalette)->Apply(threadsAndReference);

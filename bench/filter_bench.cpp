@@ -28,7 +28,7 @@ void BM_ProcessImage(benchmark::State& state) {
 BENCHMARK(BM_ProcessImage)
     ->ArgsProduct({benchmark::CreateDenseRange(1, 11, 1), {1, 0}, {0}})
     ->ArgsProduct({benchmark::CreateDenseRange(1, 11, 1), {1}, {1}})
-    ->ArgsProduct({{3, 8, 9}, {2, 4, 8}, {0}})
+    ->ArgsProduct({{3, 8, 9, 10, 11}, {2, 4, 8}, {0}})
     ->ArgNames({"type", "threads", "scalar"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -1,22 +1,33 @@
 // Tintorel's engine against the nearest OpenCV calls, in one process, on the same 6000 x 4000
-// picture: each Tintorel operation as its menu command runs it (at 1 thread and at all
-// cores), OpenCV at 1 thread (cv::setNumThreads(1)) and OpenCV called on row strips from one
-// thread per core, and memcpy of the picture as the memory floor. Prints milliseconds
-// (medians) and the ratios Tintorel / OpenCV.
+// picture: each Tintorel operation as its menu command runs it, with the engine at N threads,
+// against OpenCV at cv::setNumThreads(N), and memcpy of the picture (split into N row strips)
+// as the memory floor; then PNG and JPEG decoding and encoding of a photo-like picture.
+// A row's two sides run interleaved (A B A B ...). Prints milliseconds, medians with their
+// spread (min-max), and the ratios Tintorel / OpenCV.
+//
+//   tintorel_compare [--threads N[,N...]] [--runs R] [--only TEXT] [--png-level L] [--jpeg-quality Q]
+//
+// --threads: the thread counts, one table each (default 1 and all cores); --only: the rows
+// whose name contains TEXT (may be given more than once).
+#include <QCoreApplication>
 #include <opencv2/core.hpp>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "codec_rows.h"
+#include "compare_row.h"
+#include "compare_timing.h"
 #include "engine/OperationTable.h"
 #include "host/core/thread_pool.h"
 #include "support/pictures.h"
@@ -26,26 +37,12 @@ namespace {
 using namespace tintorel;
 
 constexpr std::int32_t kWidth = 6000, kHeight = 4000;
-constexpr int kRuns = 5;
+using bench::CompareRow;
+using bench::Side;
 
-// Median milliseconds of kRuns runs of work, each after prepare (not timed).
-double medianMs(const std::function<void()>& prepare, const std::function<void()>& work) {
-    std::vector<double> times;
-    prepare();
-    work();   // warm-up
-    for (int i = 0; i < kRuns; ++i) {
-        prepare();
-        const auto t0 = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-// Runs f(r0, r1) on row strips from one thread per core.
-void onRowStrips(int iRows, const std::function<void(int, int)>& f) {
-    const int iThreads = static_cast<int>(detail::CoreCount());
+// Runs f(r0, r1) on iThreads row strips, one thread each (on the calling thread for one).
+void onRowStrips(int iRows, int iThreads, const std::function<void(int, int)>& f) {
+    if (iThreads == 1) return f(0, iRows);
     std::vector<std::thread> threads;
     for (int t = 0; t < iThreads; ++t) {
         const int r0 = iRows * t / iThreads, r1 = iRows * (t + 1) / iThreads;
@@ -59,9 +56,58 @@ struct Row {
     std::string sWord;       // its batch word, "" for none
     OpArgs args;
     std::string sOpenCv;     // the OpenCV call, as written
-    // The OpenCV call on rows [r0, r1) of src into dst.
-    std::function<void(const cv::Mat& src, cv::Mat& dst, int r0, int r1)> openCv;
+    std::function<void()> openCv;   // nullptr: memcpy stands in
 };
+
+struct Options {
+    std::vector<int> threads;
+    int iRuns = 5;
+    std::vector<std::string> only;
+    bench::CodecSettings codec;
+};
+
+[[noreturn]] void usage() {
+    std::fprintf(stderr, "usage: tintorel_compare [--threads N[,N...]] [--runs R] [--only TEXT] [--png-level L] "
+                         "[--jpeg-quality Q]\n");
+    std::exit(2);
+}
+
+int positive(const char* p, int iMax) {
+    char* pEnd = nullptr;
+    const long l = std::strtol(p, &pEnd, 10);
+    if (pEnd == p || *pEnd != '\0' || l < 0 || l > iMax) usage();
+    return static_cast<int>(l);
+}
+
+Options parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string s = argv[i];
+        if (i + 1 >= argc) usage();
+        const char* pValue = argv[++i];
+        if (s == "--threads") {
+            std::stringstream list(pValue);
+            for (std::string sItem; std::getline(list, sItem, ',');) o.threads.push_back(std::max(1, positive(sItem.c_str(), 1024)));
+        } else if (s == "--runs") {
+            o.iRuns = std::max(1, positive(pValue, 1000));
+        } else if (s == "--only") {
+            o.only.emplace_back(pValue);
+        } else if (s == "--png-level") {
+            o.codec.iPngLevel = positive(pValue, 9);
+        } else if (s == "--jpeg-quality") {
+            o.codec.iJpegQuality = std::max(1, positive(pValue, 100));
+        } else {
+            usage();
+        }
+    }
+    if (o.threads.empty()) o.threads = {1, static_cast<int>(detail::CoreCount())};
+    return o;
+}
+
+bool wanted(const Options& o, const std::string& sName) {
+    if (o.only.empty()) return true;
+    return std::any_of(o.only.begin(), o.only.end(), [&](const std::string& s) { return sName.find(s) != std::string::npos; });
+}
 
 cv::Mat kernelOf(int iType) {
     cImageProcessDIB e;
@@ -89,17 +135,13 @@ KernelParams onesKernel(std::int32_t lSize) {
     return k;
 }
 
-std::function<void(const cv::Mat&, cv::Mat&, int, int)> filter2D(cv::Mat kernel) {
-    return [kernel](const cv::Mat& s, cv::Mat& d, int r0, int r1) {
-        cv::Mat out = d.rowRange(r0, r1);
-        cv::filter2D(s.rowRange(r0, r1), out, -1, kernel);
-    };
-}
+
 
 }  // namespace
 
-int main() {
-    cv::setNumThreads(1);
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);   // Qt's image format plugins
+    const Options options = parse(argc, argv);
     std::printf("OpenCV %s\n", CV_VERSION);
     std::istringstream info(cv::getBuildInformation());
     for (std::string sLine; std::getline(info, sLine);)
@@ -107,8 +149,8 @@ int main() {
             sLine.find("Dispatched code") != std::string::npos || sLine.find("requested") != std::string::npos ||
             sLine.find("Parallel framework") != std::string::npos)
             std::printf("  %s\n", sLine.c_str());
-    std::printf("Cores: %u; picture %d x %d, 24-bit; medians of %d runs, milliseconds\n\n", detail::CoreCount(), kWidth,
-                kHeight, kRuns);
+    std::printf("Cores: %u; picture %d x %d, 24-bit; %d interleaved runs a side; milliseconds, median (min-max)\n\n",
+                detail::CoreCount(), kWidth, kHeight, options.iRuns);
 
     const cDIBSection cInput = test::makeNoisePicture(kWidth, kHeight, 1);
     const cDIBSection cSecond = test::makeNoisePicture(kWidth, kHeight, 2);
@@ -117,24 +159,30 @@ int main() {
         return cv::Mat(c.Height(), c.Width(), CV_8UC3, c.DIBSectionBitsPtr(), static_cast<std::size_t>(c.BytesPerScanLine()));
     };
     const cv::Mat src = matOf(cInput), second = matOf(cSecond);
-    cv::Mat dst(kHeight, kWidth, CV_8UC3);
+    // Outputs and intermediates are made once and reused, as a program calling OpenCV in a
+    // loop would: fresh memory would add the system's page clearing to OpenCV's side.
+    cv::Mat dst(kHeight, kWidth, CV_8UC3), hls(kHeight, kWidth, CV_8UC3), gray(kHeight, kWidth, CV_8UC1);
+    cv::Mat down(2000, 3000, CV_8UC3), up(6000, 9000, CV_8UC3);
 
     OpArgs none, hue, add, dark;
     hue.fHue = 2.0f;
     add.combine = {1, nullptr, &cSecond, 1, 0, 1, 0};
     dark.combine = {2, nullptr, &cSecond};
-    OpArgs k5, k7, k9, down, up;
+    OpArgs k5, k7, k9, toDown, toUp;
     k5.kernel = onesKernel(5);
     k7.kernel = onesKernel(7);
     k9.kernel = onesKernel(9);
-    down.size = {3000, 2000};
-    up.size = {9000, 6000};
+    toDown.size = {3000, 2000};
+    toUp.size = {9000, 6000};
     auto customKernel = [](int iSide) { return cv::Mat(iSide, iSide, CV_32F, cv::Scalar(1.0f / float(iSide * iSide))); };
-    auto rows = [](const cv::Mat& m, int r0, int r1) { return m.rowRange(r0, r1); };
+    auto filter2D = [&](cv::Mat kernel) { return [&, kernel] { cv::filter2D(src, dst, -1, kernel); }; };
+    auto hlsRoundTrip = [&] {
+        cv::cvtColor(src, hls, cv::COLOR_BGR2HLS);
+        cv::cvtColor(hls, dst, cv::COLOR_HLS2BGR);
+    };
 
     const std::vector<Row> table = {
-        {"Blur (3 x 3 mean)", "blur", none, "cv::blur(src, dst, {3, 3})",
-         [&](const cv::Mat& s, cv::Mat& d, int r0, int r1) { cv::Mat o = rows(d, r0, r1); cv::blur(rows(s, r0, r1), o, {3, 3}); }},
+        {"Blur (3 x 3 mean)", "blur", none, "cv::blur(src, dst, {3, 3})", [&] { cv::blur(src, dst, {3, 3}); }},
         {"Blur (3 x 3 mean)", "blur", none, "cv::filter2D(src, dst, -1, ones(3,3)/9)", filter2D(kernelOf(1))},
         {"Soften", "soften", none, "cv::filter2D(src, dst, -1, soften/12)", filter2D(kernelOf(3))},
         {"Sharpen", "sharpen", none, "cv::filter2D(src, dst, -1, sharpen/7)", filter2D(kernelOf(5))},
@@ -143,50 +191,24 @@ int main() {
         {"Custom 5 x 5", "kernel", k5, "cv::filter2D(src, dst, -1, ones(5,5)/25)", filter2D(customKernel(5))},
         {"Custom 7 x 7", "kernel", k7, "cv::filter2D(src, dst, -1, ones(7,7)/49)", filter2D(customKernel(7))},
         {"Custom 9 x 9", "kernel", k9, "cv::filter2D(src, dst, -1, ones(9,9)/81)", filter2D(customKernel(9))},
-        {"Minimum", "minimum", none, "cv::erode(src, dst, 3 x 3)",
-         [&](const cv::Mat& s, cv::Mat& d, int r0, int r1) { cv::Mat o = rows(d, r0, r1); cv::erode(rows(s, r0, r1), o, cv::Mat()); }},
-        {"Median", "median", none, "cv::medianBlur(src, dst, 3)",
-         [&](const cv::Mat& s, cv::Mat& d, int r0, int r1) { cv::Mat o = rows(d, r0, r1); cv::medianBlur(rows(s, r0, r1), o, 3); }},
-        {"Maximum", "maximum", none, "cv::dilate(src, dst, 3 x 3)",
-         [&](const cv::Mat& s, cv::Mat& d, int r0, int r1) { cv::Mat o = rows(d, r0, r1); cv::dilate(rows(s, r0, r1), o, cv::Mat()); }},
-        {"Negative", "negative", none, "cv::bitwise_not(src, dst)",
-         [&](const cv::Mat& s, cv::Mat& d, int r0, int r1) { cv::Mat o = rows(d, r0, r1); cv::bitwise_not(rows(s, r0, r1), o); }},
-        {"Gray scale", "grayscale", none, "cv::cvtColor(src, gray, BGR2GRAY)",
-         [&](const cv::Mat& s, cv::Mat&, int r0, int r1) { cv::Mat g; cv::cvtColor(rows(s, r0, r1), g, cv::COLOR_BGR2GRAY); }},
-        {"Lighten", "lighten", none, "cv::cvtColor BGR2HLS, then HLS2BGR",
-         [&](const cv::Mat& s, cv::Mat& d, int r0, int r1) {
-             cv::Mat h, o = rows(d, r0, r1);
-             cv::cvtColor(rows(s, r0, r1), h, cv::COLOR_BGR2HLS);
-             cv::cvtColor(h, o, cv::COLOR_HLS2BGR);
-         }},
-        {"Colourise", "colourise", hue, "cv::cvtColor BGR2HLS, then HLS2BGR",
-         [&](const cv::Mat& s, cv::Mat& d, int r0, int r1) {
-             cv::Mat h, o = rows(d, r0, r1);
-             cv::cvtColor(rows(s, r0, r1), h, cv::COLOR_BGR2HLS);
-             cv::cvtColor(h, o, cv::COLOR_HLS2BGR);
-         }},
-        {"Darken (fade 240)", "darken", none, "src.convertTo(dst, -1, 240/255.)",
-         [&](const cv::Mat& s, cv::Mat& d, int r0, int r1) { cv::Mat o = rows(d, r0, r1); rows(s, r0, r1).convertTo(o, -1, 240.0 / 255.0); }},
-        {"Resample to 3000 x 2000", "resample", down, "cv::resize(src, dst, {3000, 2000}, INTER_LINEAR)",
-         [&](const cv::Mat& s, cv::Mat&, int r0, int r1) {
-             cv::Mat o;
-             cv::resize(rows(s, r0, r1), o, {3000, (r1 - r0) / 2}, 0, 0, cv::INTER_LINEAR);
-         }},
-        {"Resample to 9000 x 6000", "resample", up, "cv::resize(src, dst, {9000, 6000}, INTER_LINEAR)",
-         [&](const cv::Mat& s, cv::Mat&, int r0, int r1) {
-             cv::Mat o;
-             cv::resize(rows(s, r0, r1), o, {9000, (r1 - r0) * 3 / 2}, 0, 0, cv::INTER_LINEAR);
-         }},
+        {"Minimum", "minimum", none, "cv::erode(src, dst, 3 x 3)", [&] { cv::erode(src, dst, cv::Mat()); }},
+        {"Median", "median", none, "cv::medianBlur(src, dst, 3)", [&] { cv::medianBlur(src, dst, 3); }},
+        {"Maximum", "maximum", none, "cv::dilate(src, dst, 3 x 3)", [&] { cv::dilate(src, dst, cv::Mat()); }},
+        {"Negative", "negative", none, "cv::bitwise_not(src, dst)", [&] { cv::bitwise_not(src, dst); }},
+        {"Gray scale", "grayscale", none, "cv::cvtColor(src, gray, BGR2GRAY)", [&] { cv::cvtColor(src, gray, cv::COLOR_BGR2GRAY); }},
+        {"Lighten", "lighten", none, "cv::cvtColor BGR2HLS, then HLS2BGR", hlsRoundTrip},
+        {"Colourise", "colourise", hue, "cv::cvtColor BGR2HLS, then HLS2BGR", hlsRoundTrip},
+        {"Darken (fade 240)", "darken", none, "src.convertTo(dst, -1, 240/255.)", [&] { src.convertTo(dst, -1, 240.0 / 255.0); }},
+        {"Resample to 3000 x 2000", "resample", toDown, "cv::resize(src, dst, {3000, 2000}, INTER_LINEAR)",
+         [&] { cv::resize(src, down, {3000, 2000}, 0, 0, cv::INTER_LINEAR); }},
+        {"Resample to 9000 x 6000", "resample", toUp, "cv::resize(src, dst, {9000, 6000}, INTER_LINEAR)",
+         [&] { cv::resize(src, up, {9000, 6000}, 0, 0, cv::INTER_LINEAR); }},
         {"Add images", "add", add, "cv::addWeighted(src, 1, second, 1, 0, dst)",
-         [&](const cv::Mat& s, cv::Mat& d, int r0, int r1) {
-             cv::Mat o = rows(d, r0, r1);
-             cv::addWeighted(rows(s, r0, r1), 1.0, rows(second, r0, r1), 1.0, 0.0, o);
-         }},
-        {"Darkest", "darkest", dark, "cv::min(src, second, dst)",
-         [&](const cv::Mat& s, cv::Mat& d, int r0, int r1) { cv::Mat o = rows(d, r0, r1); cv::min(rows(s, r0, r1), rows(second, r0, r1), o); }},
+         [&] { cv::addWeighted(src, 1.0, second, 1.0, 0.0, dst); }},
+        {"Darkest", "darkest", dark, "cv::min(src, second, dst)", [&] { cv::min(src, second, dst); }},
         {"Noise 20%", "noise", none, "(no OpenCV call; memcpy shown)", nullptr},
-        {"Black and white", "bw", none, "(no OpenCV call)", nullptr},
-        {"Apply palette (216ie)", "palette", none, "(no OpenCV call)", nullptr},
+        {"Black and white", "bw", none, "(no OpenCV call; memcpy shown)", nullptr},
+        {"Apply palette (216ie)", "palette", none, "(no OpenCV call; memcpy shown)", nullptr},
     };
 
     auto restore = [&] {
@@ -196,37 +218,54 @@ int main() {
         }
         std::memcpy(cPicture.DIBSectionBitsPtr(), cInput.DIBSectionBitsPtr(), cInput.ByteSize());
     };
-    const std::size_t uBytes = cInput.ByteSize();
+    const std::size_t uBytes = cInput.ByteSize(), uStride = static_cast<std::size_t>(cInput.BytesPerScanLine());
     std::vector<std::uint8_t> copy(uBytes);
-    const double dMemcpy1 = medianMs([] {}, [&] { std::memcpy(copy.data(), cInput.DIBSectionBitsPtr(), uBytes); });
-    const double dMemcpyN = medianMs([] {}, [&] {
-        onRowStrips(kHeight, [&](int r0, int r1) {
-            const std::size_t uStride = static_cast<std::size_t>(cInput.BytesPerScanLine());
-            std::memcpy(copy.data() + r0 * uStride, cInput.DIBSectionBitsPtr() + r0 * uStride, (r1 - r0) * uStride);
-        });
-    });
+    auto memcpySide = [&](int iThreads) {
+        return Side{{}, [&, iThreads] {
+                        onRowStrips(kHeight, iThreads, [&](int r0, int r1) {
+                            std::memcpy(copy.data() + r0 * uStride, cInput.DIBSectionBitsPtr() + r0 * uStride, (r1 - r0) * uStride);
+                        });
+                    }};
+    };
 
-    std::printf("%-26s %9s %9s %9s %9s %8s %8s  %s\n", "operation", "T 1 thr", "T all", "CV 1 thr", "CV split", "ratio 1",
-                "ratio N", "OpenCV call");
-    std::printf("%-26s %9s %9s %9.1f %9.1f %8s %8s  %s\n", "memcpy of the picture", "", "", dMemcpy1, dMemcpyN, "", "",
-                "std::memcpy (split: one row strip per core)");
+    std::vector<CompareRow> rows;
+    rows.push_back({"memcpy of the picture", "std::memcpy (in N row strips)", memcpySide, memcpySide});
     for (const Row& row : table) {
-        const OperationInfo* op = findOperation(row.sWord);
         OpArgs args = row.args;
         if (row.sWord == "palette") args.sPaletteFile = TINTOREL_PALETTE_FILE;
-        double dT[2];
-        for (int i = 0; i < 2; ++i) {
-            cImageProcessDIB cEngine;
-            cEngine.SetThreadCount(i == 0 ? 1 : 0);
-            dT[i] = medianMs(restore, [&] { op->run(*op, {cEngine, cPicture, cWork}, args); });
+        const OperationInfo* op = findOperation(row.sWord);
+        rows.push_back({row.sName, row.sOpenCv,
+                        [&, op, args](int iThreads) {
+                            auto engine = std::make_shared<cImageProcessDIB>();
+                            engine->SetThreadCount(iThreads);
+                            return Side{restore, [&, op, args, engine] { op->run(*op, {*engine, cPicture, cWork}, args); }};
+                        },
+                        row.openCv ? std::function<Side(int)>([f = row.openCv](int) { return Side{{}, f}; })
+                                   : std::function<Side(int)>(memcpySide)});
+    }
+    const bool bCodecs = std::any_of(options.only.begin(), options.only.end(),
+                                     [](const std::string& s) { return s.find("PNG") != std::string::npos || s.find("JPEG") != std::string::npos; });
+    std::vector<CompareRow> codecs;
+    cDIBSection cPhoto;
+    if (options.only.empty() || bCodecs) {
+        cPhoto = bench::makePhotoLikePicture(kWidth, kHeight);
+        codecs = bench::codecRows(cPhoto, options.codec);
+        rows.insert(rows.end(), codecs.begin(), codecs.end());
+        std::printf("\n");
+    }
+
+    for (const int iThreads : options.threads) {
+        cv::setNumThreads(iThreads);
+        std::printf("At %d thread%s (Tintorel's engine; cv::setNumThreads)\n", iThreads, iThreads == 1 ? "" : "s");
+        std::printf("%-26s %24s %24s %7s  %s\n", "operation", "Tintorel", "OpenCV", "ratio", "OpenCV call");
+        for (const CompareRow& row : rows) {
+            if (!wanted(options, row.sName)) continue;
+            const bench::Pair pair = bench::timeInterleaved(row.tintorel(iThreads), row.openCv(iThreads), options.iRuns);
+            std::printf("%-26s %24s %24s %7.2f  %s\n", row.sName.c_str(), bench::formatTiming(pair.a).c_str(),
+                        bench::formatTiming(pair.b).c_str(), pair.a.dMedian / pair.b.dMedian, row.sOpenCv.c_str());
+            std::fflush(stdout);
         }
-        double dCv1 = dMemcpy1, dCvN = dMemcpyN;
-        if (row.openCv) {
-            dCv1 = medianMs([] {}, [&] { row.openCv(src, dst, 0, kHeight); });
-            dCvN = medianMs([] {}, [&] { onRowStrips(kHeight, [&](int r0, int r1) { row.openCv(src, dst, r0, r1); }); });
-        }
-        std::printf("%-26s %9.1f %9.1f %9.1f %9.1f %8.2f %8.2f  %s\n", row.sName.c_str(), dT[0], dT[1], dCv1, dCvN,
-                    dT[0] / dCv1, dT[1] / dCvN, row.sOpenCv.c_str());
+        std::printf("\n");
     }
     return 0;
 }

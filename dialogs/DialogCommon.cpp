@@ -9,7 +9,9 @@
 #include <QPalette>
 #include <QShowEvent>
 
+#include "dialogs/TextFit.h"
 #include "host/core/seams.h"
+#include "platform/DesignFace.h"
 #include "platform/ScreenMetrics.h"
 
 namespace tintorel {
@@ -81,13 +83,7 @@ void SetBoxBackground(QLineEdit* pBox, const QColor& cColour) {
     pBox->setPalette(cPalette);
 }
 
-QFont DialogFont(double dPoints, bool bBold) {
-    QFont cFont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    cFont.setStyleHint(QFont::SansSerif);
-    cFont.setPointSizeF(dPoints);
-    cFont.setBold(bBold);
-    return cFont;
-}
+QFont DialogFont(double dPoints, bool bBold) { return DesignFont(dPoints, bBold); }
 
 QFrame* NewSeparator(QWidget* pParent) {
     auto* pFrame = new QFrame(pParent);
@@ -127,6 +123,8 @@ void TwipDialog::Load() {
     if (m_bLoaded) return;
     m_bLoaded = true;
     Form_Load();
+    // The texts are all in place now: the font shrinks only as far as they need.
+    FitDialogFonts(*this);
 }
 
 void TwipDialog::showEvent(QShowEvent* pEvent) {

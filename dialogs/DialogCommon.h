@@ -42,8 +42,8 @@ QColor ButtonFaceColour();
 void SetBoxBackground(QLineEdit* pBox, const QColor& cColour);
 
 // A modal dialog of the program: fixed border, no minimise or maximise button, not in the
-// task bar (it belongs to its owner), centred on its owner, in the desktop's sans-serif face
-// at 8.25 points. Layout is given in twips and turned into pixels by integer division by the
+// task bar (it belongs to its owner), centred on its owner, in the design face at 8.25
+// points, or up to 1 point smaller where a text would not fit otherwise (FitDialogFonts). Layout is given in twips and turned into pixels by integer division by the
 // screen's twips per pixel.
 //
 // Form_Load runs once, by Load or when the dialog is first shown, after the caller has set
@@ -75,7 +75,7 @@ private:
     bool m_bLoaded = false;
 };
 
-// A font of the desktop's default sans-serif face at a point size.
+// A font of the face the layouts were drawn for (DesignFont) at a point size.
 QFont DialogFont(double dPoints, bool bBold = false);
 
 // Gives a control its name, the one the handlers and the tests know it by.

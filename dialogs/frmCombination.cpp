@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "dialogs/TextFit.h"
 #include "host/core/seams.h"
 
 namespace tintorel {
@@ -40,6 +41,7 @@ frmCombination::frmCombination(std::vector<CombinationSource> sources, QWidget* 
     for (int i = 0; i < 2; ++i) {
         m_pLblSource[i] = Named(new QLabel(QStringLiteral("Source Image &%1:").arg(i + 1), this), kSourceNames[i]);
         m_pCboSource[i] = Named(new QComboBox(this), kListNames[i]);
+        MarkUserText(m_pCboSource[i]);   // file titles, of any length
         m_pLblSource[i]->setBuddy(m_pCboSource[i]);
         m_pLblOffset[i] = Named(new QLabel(QStringLiteral("Offset:"), this), kOffsetLabels[i]);
         m_pTxtOffset[i] = Named(new QLineEdit(QStringLiteral("0"), this), kOffsetNames[i]);

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "dialogs/ElidingList.h"
 #include "host/core/Error.h"
 #include "host/core/seams.h"
 
@@ -29,7 +30,7 @@ frmPalette::frmPalette(const QString& sProgramFolder, QWidget* pParent)
     : TwipDialog(pParent),
       m_sProgramFolder(sProgramFolder),
       m_pLblPalette(Named(new QLabel(QStringLiteral("Palette:"), this), "lblPalette")),
-      m_pCboPalette(Named(new QComboBox(this), "cboPalette")),
+      m_pCboPalette(Named(new ElidingList(this), "cboPalette")),
       m_pPicPalette(Named(new SwatchBox(this), "picPalette")),
       m_pCmdOK(Named(new QPushButton(QStringLiteral("OK"), this), "cmdOK")),
       m_pCmdCancel(Named(new QPushButton(QStringLiteral("Cancel"), this), "cmdCancel")) {

@@ -163,18 +163,21 @@ bool cImageProcessDIB::ProcessImage(cDIBSection& cImage, cDIBSection& cBuffer) {
     const bool bUnsharp = m_eType == 7, bEmboss = m_eType == 8;
     if (bUnsharp) SetFilterType(1);
     const std::int32_t n = bRank ? 1 : m_lHalf;
-    copyBand(cImage, cBuffer, n, m_iThreads);
     bool bResult = true;
     if (detail::ActiveVectorTarget() == detail::VectorTarget::Scalar || !hasInside(cImage, n)) {
         // The plain sequence, the reference: filter into the buffer, then a pass that brings
         // the result back.
+        copyBand(cImage, cBuffer, n, m_iThreads);
         bResult = bRank ? RankFilter(cImage, cBuffer, nullptr) : ApplyKernel(cImage, cBuffer, nullptr);
         if (bUnsharp) AddImages(cBuffer, cImage, -1, 0, 0, 0, 2, 0, 0, 0);
         else if (bEmboss) AddImages(cBuffer, cImage, 1, 127, 127, 127, 0, 0, 0, 0);
         else copyInside(cBuffer, cImage, n, m_iThreads);
     } else {
-        // The same, with the result brought back tile by tile while it is in the cache.
+        // The same, with the result brought back tile by tile while it is in the cache. A copy
+        // leaves the picture's edge band as it is; an addition still combines it, with the
+        // band's own pixels as the filter's output there.
         const detail::PixelPlane cPicture = detail::planeOf(cImage), cWork = detail::planeOf(cBuffer);
+        if (bUnsharp || bEmboss) copyBand(cImage, cBuffer, n, m_iThreads);
         detail::WriteBack cBack =
             bUnsharp ? detail::AddBack(cWork, cPicture, n, m_lStripWidth, -1, 2, 0)
                      : (bEmboss ? detail::AddBack(cWork, cPicture, n, m_lStripWidth, 1, 0, 127)
@@ -223,6 +226,9 @@ bool cImageProcessDIB::RankFilter(const cDIBSection& cFrom, cDIBSection& cTo, co
             auto compute = [&](std::int32_t a, std::int32_t b, const detail::PixelPlane& cOut) {
                 detail::rankColumns(cSrc, cOut, eRank, x0, x1, a, b);
             };
+            // A rank filter's tile runs in place, its answers written straight into the picture;
+            // the write-back's way is left for a tile that can't have the memory for that.
+            if (pBack != nullptr && detail::rankTileInPlace(pBack->cImage, pBack->cBuffer, eRank, x0, x1, r0, r1)) return;
             if (pBack != nullptr) detail::ComputeTileAndWriteBack(*pBack, x0, x1, r0, r1, compute);
             else compute(r0, r1, cDst);
         },

@@ -37,6 +37,11 @@ inline constexpr std::int32_t kEmptyPalette = static_cast<std::int32_t>(0x800405
 // a buffer without pixels, or two buffers of different sizes, raise a numbered error before
 // any event is raised or any pixel is touched.
 //
+// A work buffer handed to an operation beside the picture is scratch space of the picture's
+// size: the result is the picture, and what an operation leaves in the work buffer is not
+// part of it (it is never shown, saved or copied), unless the operation says so below. The
+// filters, the negative and the combinations write the work buffer as little as they can.
+//
 // Filter types: 1 Blur, 2 Blur More, 3 Soften, 4 Soften More, 5 Sharpen, 6 Sharpen More,
 // 7 Unsharp, 8 Emboss, 9 median, 10 minimum, 11 maximum (3 x 3 rank filters), 12 nothing,
 // 13 the caller's own kernel.
@@ -64,10 +69,10 @@ public:
     void SetFilterWeight(std::int32_t lWeight) { m_lWeight = lWeight; }
 
     // Runs the current filter over cImage, with cBuffer as scratch space of the same size.
-    // The result is in cImage; cBuffer holds the filter's output (for Unsharp and Emboss the
-    // kernel's, before the combination). False (and nothing touched) for type 12, no type,
-    // or type 13 without a kernel. The results reach cImage while the filter runs, so a
-    // listener that throws from an event leaves cImage part filtered.
+    // The result is in cImage; cBuffer is left holding parts of the filter's output, or
+    // whatever it held. False (and nothing touched) for type 12, no type, or type 13 without
+    // a kernel. The results reach cImage while the filter runs, so a listener that throws
+    // from an event leaves cImage part filtered.
     bool ProcessImage(cDIBSection& cImage, cDIBSection& cBuffer);
 
     // Per pixel, cTo keeps the darker (AddLightest) or the lighter (AddDarkest) of the two,
@@ -130,12 +135,13 @@ private:
 // transfer, split over iThreads threads (0: one per core).
 void CopyBuffer(const cDIBSection& cFrom, cDIBSection& cTo, int iThreads = 0);
 
-// A document's combination with a second picture of its own size: cWork receives a copy of
-// cSecond, then cPicture is combined with cWork (lType 1: AddImages(cWork, cPicture,
-// lMultiplier2, lOffset2 x 3, lMultiplier1, lOffset1 x 3); 2: AddLightest; 3: AddDarkest;
-// anything else: the copy alone). Band by band, each band combined while its copy is in the
-// cache; the plain copy-then-combine on the scalar reference target and for buffers of
-// unequal size.
+// A document's combination with a second picture of its own size: cPicture is combined with
+// a copy of cSecond (lType 1: AddImages(copy, cPicture, lMultiplier2, lOffset2 x 3,
+// lMultiplier1, lOffset1 x 3); 2: AddLightest; 3: AddDarkest), with cWork as scratch space.
+// The plain sequence, the reference, copies cSecond into cWork and combines cPicture with
+// cWork; it runs on the scalar reference target, for buffers of unequal size and for any
+// other type (the copy alone). Otherwise the rows of cSecond are combined as they are and
+// cWork is left as it was; a picture combined with itself is combined from a copy in cWork.
 void CopyAndCombine(cImageProcessDIB& cEngine, const cDIBSection& cSecond, cDIBSection& cWork, cDIBSection& cPicture,
                     std::int32_t lType, std::int32_t lMultiplier1, std::int32_t lOffset1, std::int32_t lMultiplier2,
                     std::int32_t lOffset2);

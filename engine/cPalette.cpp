@@ -98,30 +98,16 @@ std::int32_t cPalette::Blue(std::int32_t iIndex) const {
     return p != nullptr ? p->blue : 0;
 }
 
-// The first exact match has distance 0, below every entry before it, so the first smallest
-// distance is also the answer of a search that returns at the first exact match.
-std::int32_t cPalette::LinearClosestIndex(std::int32_t Red, std::int32_t Green, std::int32_t Blue) const {
-    std::int32_t iBest = 0;
-    std::int64_t lBest = INT64_MAX;
-    const std::int64_t lRed = Red, lGreen = Green, lBlue = Blue;
-    for (std::size_t i = 0; i < m_aEntries.size(); ++i) {
-        const Entry& e = m_aEntries[i];
-        const std::int64_t lDistance = std::llabs(lRed - e.red) + std::llabs(lGreen - e.green) + std::llabs(lBlue - e.blue);
-        if (lDistance < lBest) {
-            lBest = lDistance;
-            iBest = static_cast<std::int32_t>(i + 1);
-            if (lDistance == 0) break;
-        }
-    }
-    return iBest;
-}
-
-// Within a cell the same search runs over the cell's candidates only, in ascending order, so
-// it finds the same entry as the search over every entry.
+// A channel outside 0..255 lies the same distance beyond the nearest level of the cube from
+// every entry, so the nearest entries are those of the colour moved onto the cube.
 std::int32_t cPalette::ClosestIndex(std::int32_t Red, std::int32_t Green, std::int32_t Blue) const {
-    const bool bInCube = (static_cast<std::uint32_t>(Red) | static_cast<std::uint32_t>(Green) |
-                          static_cast<std::uint32_t>(Blue)) <= 255u;
-    if (m_aCellStart.empty() || !bInCube) return LinearClosestIndex(Red, Green, Blue);
+    auto onCube = [](std::int32_t v) { return std::clamp(v, 0, 255); };
+    Red = onCube(Red);
+    Green = onCube(Green);
+    Blue = onCube(Blue);
+    if (m_aCellStart.empty()) return m_cIndex.Nearest(Red, Green, Blue) + 1;
+    // Within a cell the scan runs over the cell's candidates only, in ascending order, so it
+    // finds the same entry as the scan over every entry.
     const std::size_t uCell = static_cast<std::size_t>((Red >> kCellBits) * kCells * kCells + (Green >> kCellBits) * kCells + (Blue >> kCellBits));
     std::int32_t iBest = 0;
     std::int32_t lBest = INT32_MAX;
@@ -140,12 +126,20 @@ std::int32_t cPalette::ClosestIndex(std::int32_t Red, std::int32_t Green, std::i
 // For a cell, let D be the smallest over all entries of the entry's largest distance to any
 // colour of the cell. Every colour of the cell then has its nearest entries within D, and an
 // entry whose smallest distance to the cell exceeds D is never among them: only the others
-// are candidates.
-void cPalette::BuildSearchGrid() {
+// are candidates. Building costs cells x entries, so a palette of more than a few thousand
+// entries is searched through the index alone.
+void cPalette::BuildSearch() {
     m_aCellStart.clear();
     m_aCandidates.clear();
-    // Building costs cells x entries; past a few thousand entries the linear search is left.
-    if (m_aEntries.empty() || m_aEntries.size() > kMaxGridEntries) return;
+    m_cIndex = detail::PaletteIndex();
+    if (m_aEntries.size() > kMaxGridEntries) {
+        std::vector<std::uint32_t> aColours;
+        aColours.reserve(m_aEntries.size());
+        for (const Entry& e : m_aEntries) aColours.push_back(detail::packColour(e.red, e.green, e.blue));
+        m_cIndex = detail::PaletteIndex(aColours);
+        return;
+    }
+    if (m_aEntries.empty()) return;
     auto channelNear = [](std::int32_t v, std::int32_t lLow) { return std::max({0, lLow - v, v - (lLow + kCellSize - 1)}); };
     auto channelFar = [](std::int32_t v, std::int32_t lLow) { return std::max(std::abs(v - lLow), std::abs(v - (lLow + kCellSize - 1))); };
     m_aCellStart.reserve(kCells * kCells * kCells + 1);
@@ -168,7 +162,7 @@ void cPalette::BuildSearchGrid() {
 
 bool cPalette::LoadFromFile(const std::string& sFileName) {
     m_aEntries.clear();
-    BuildSearchGrid();
+    BuildSearch();
     const std::string sText = readWholeFile(sFileName);
     const std::string_view sAll = sText;
     // Built aside and kept only when the whole file is good, so a failure leaves no entries.
@@ -192,7 +186,7 @@ bool cPalette::LoadFromFile(const std::string& sFileName) {
         uStart = uEnd + 2;
     }
     m_aEntries = std::move(aEntries);
-    BuildSearchGrid();
+    BuildSearch();
     return true;
 }
 

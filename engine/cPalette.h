@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/palette_index.h"
+
 namespace tintorel {
 
 // Error numbers of cPalette::LoadFromFile, source "tintorel.cPalette". The descriptions name
@@ -43,15 +45,15 @@ public:
 
 private:
     const Entry* EntryAt(std::int32_t iIndex) const;
-    std::int32_t LinearClosestIndex(std::int32_t Red, std::int32_t Green, std::int32_t Blue) const;
-    void BuildSearchGrid();
+    void BuildSearch();
 
     std::vector<Entry> m_aEntries;
     // A search grid over the colour cube, 16 x 16 x 16 cells of 16 levels each way: per cell,
     // in ascending order, the entries that can be nearest to some colour in it. Empty when the
-    // palette is empty or too large for the grid to pay; then every search is linear.
+    // palette is empty or too large for the grid to pay; then the index searches instead.
     std::vector<std::uint32_t> m_aCellStart;   // 4097 offsets into m_aCandidates
     std::vector<std::uint32_t> m_aCandidates;  // entry positions, from 0
+    detail::PaletteIndex m_cIndex;             // over m_aEntries, when there is no grid
 };
 
 }  // namespace tintorel

@@ -11,7 +11,6 @@
 #include "engine/cImageProcessDIB.h"
 #include "engine/add_row.h"
 #include "engine/key_shuffles.h"
-#include "engine/stream_store.h"
 #include "host/core/thread_pool.h"
 #include "host/core/vector_target.h"
 
@@ -344,7 +343,7 @@ void CopyAndCombine(cImageProcessDIB& cEngine, const cDIBSection& cSecond, cDIBS
         return a.HasPixels() && b.HasPixels() && a.Width() == b.Width() && a.Height() == b.Height();
     };
     if (eTarget == detail::VectorTarget::Scalar || !sameSize(cSecond, cWork) || !sameSize(cWork, cPicture) ||
-        lType < 1 || lType > 3)
+        lType < 1 || lType > 3 || &cWork == &cPicture)
         return plain();
     AddRowJob cJob{};
     if (lType == 1 && !vectorAddJob(lMultiplier2, lOffset2, lOffset2, lOffset2, lMultiplier1, lOffset1, lOffset1,
@@ -354,21 +353,18 @@ void CopyAndCombine(cImageProcessDIB& cEngine, const cDIBSection& cSecond, cDIBS
     const ChooseRow choose = lType == 2 ? chooseRowFor<true>(eTarget) : chooseRowFor<false>(eTarget);
     const std::ptrdiff_t lStride = cWork.BytesPerScanLine();
     const std::int32_t lWidth = cPicture.Width();
+    // The work buffer is scratch: the combination reads the second picture's rows as they are.
+    // A picture combined with itself reads the row it writes, so that row is combined from a
+    // copy in the work buffer (the whole row, padding included, as the plain copy moves it).
+    const bool bItself = cSecond.DIBSectionBitsPtr() == cPicture.DIBSectionBitsPtr();
     detail::ParallelRanges(cPicture.Height(), kRowsPerBand, cEngine.ThreadCount(), [&](std::int64_t r0, std::int64_t r1) {
         for (std::int64_t r = r0; r < r1; ++r) {
-            std::uint8_t* w = cWork.DIBSectionBitsPtr() + r * lStride;
             std::uint8_t* t = cPicture.DIBSectionBitsPtr() + r * lStride;
             const std::uint8_t* s = cSecond.DIBSectionBitsPtr() + r * lStride;
-            // The whole row, padding included, as the whole-buffer copy moves it; streamed, since
-            // this operation doesn't read the copy: it combines the second picture's row itself,
-            // the same bytes, which the copy has just brought into the cache. (A picture
-            // combined with itself is combined from the copy, as the row it reads is the row
-            // it writes.)
-            if (s == t) {
+            if (bItself) {
+                std::uint8_t* w = cWork.DIBSectionBitsPtr() + r * lStride;
                 std::memcpy(w, s, static_cast<std::size_t>(lStride));
                 s = w;
-            } else {
-                detail::StreamBytes(w, s, static_cast<std::size_t>(lStride));
             }
             if (lType == 1) {
                 AddRowJob j = cJob;
@@ -380,7 +376,6 @@ void CopyAndCombine(cImageProcessDIB& cEngine, const cDIBSection& cSecond, cDIBS
                 choose(s, t, lWidth);
             }
         }
-        detail::EndStreaming();
     });
 }
 

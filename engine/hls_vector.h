@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include <immintrin.h>
+
 #include "host/core/vector_target.h"
 
 // The helpers below pass vectors by value but are always inlined, so no call ever uses the
@@ -22,17 +24,82 @@ namespace tintorel::detail {
 using V8f = float __attribute__((vector_size(32)));
 using V8m = std::int32_t __attribute__((vector_size(32)));   // lane masks and integers
 using V4d = double __attribute__((vector_size(32)));
+using V8d = double __attribute__((vector_size(64)));
 using V4i = std::int32_t __attribute__((vector_size(16)));
+
+using V8u8 = std::uint8_t __attribute__((vector_size(8)));
+using V16u8 = std::uint8_t __attribute__((vector_size(16)));
 
 struct HLS8 {
     V8f h, s, l;
 };
 
 TINTOREL_ALWAYS_INLINE V8f select(V8m mask, V8f a, V8f b) { return mask ? a : b; }
+// The same choice for a condition that holds for every lane alike.
+TINTOREL_ALWAYS_INLINE V8f select(bool bCondition, V8f a, V8f b) { return bCondition ? a : b; }
 
-// HLSFromRGB for eight pixels whose channels are given as floats 0..255.
+// The channels of eight pixels (blue, green, red bytes from p on) as floats 0..255, byte by
+// byte (for targets without byte shuffles).
+TINTOREL_ALWAYS_INLINE void loadPixels8(const std::uint8_t* p, V8f& red, V8f& green, V8f& blue) {
+    for (int k = 0; k < 8; ++k) {
+        blue[k] = p[3 * k];
+        green[k] = p[3 * k + 1];
+        red[k] = p[3 * k + 2];
+    }
+}
+
+// Sixteen byte indices for a shuffle; -1 (0x80) gives 0.
+struct ShuffleOrder {
+    alignas(16) std::int8_t a[16];
+};
+
+// The same from two 16-byte loads within the 24 bytes (p[0..15] and p[8..23]) and byte
+// shuffles: each channel's bytes are picked from both loads and the halves combined.
+TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE V8f widenLow8(__m128i v) {
+    const __m128i low = _mm_cvtepu8_epi32(v), high = _mm_cvtepu8_epi32(_mm_srli_si128(v, 4));
+    V4i l, h;
+    __builtin_memcpy(&l, &low, 16);
+    __builtin_memcpy(&h, &high, 16);
+    return __builtin_convertvector(__builtin_shufflevector(l, h, 0, 1, 2, 3, 4, 5, 6, 7), V8f);
+}
+// The bytes of eight pixels by channel: blue in bytes 0..7 and green in 8..15 of blueGreen,
+// red in 0..7 of red.
+TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE void loadChannelBytes8(const std::uint8_t* p, __m128i& blueGreen, __m128i& red) {
+    // Blue then green from the first load (bytes 0..15) and the second (bytes 8..23), then red.
+    static constexpr ShuffleOrder kFirst = {{0, 3, 6, 9, 12, 15, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1}};
+    static constexpr ShuffleOrder kSecond = {{-1, -1, -1, -1, -1, -1, 10, 13, -1, -1, -1, -1, -1, 8, 11, 14}};
+    static constexpr ShuffleOrder kRedFirst = {{2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}};
+    static constexpr ShuffleOrder kRedSecond = {{-1, -1, -1, -1, -1, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1}};
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+    auto order = [](const ShuffleOrder& o) { return _mm_load_si128(reinterpret_cast<const __m128i*>(o.a)); };
+    blueGreen = _mm_or_si128(_mm_shuffle_epi8(a, order(kFirst)), _mm_shuffle_epi8(b, order(kSecond)));
+    red = _mm_or_si128(_mm_shuffle_epi8(a, order(kRedFirst)), _mm_shuffle_epi8(b, order(kRedSecond)));
+}
+TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE void loadPixels8Shuffled(const std::uint8_t* p, V8f& red, V8f& green,
+                                                                      V8f& blue) {
+    __m128i blueGreen, reds;
+    loadChannelBytes8(p, blueGreen, reds);
+    blue = widenLow8(blueGreen);
+    green = widenLow8(_mm_srli_si128(blueGreen, 8));
+    red = widenLow8(reds);
+}
+
+// x / 255 in single precision for whole numbers x 0..255: the double product with 1 / 255
+// rounded to single precision is that quotient for each of the 256 values (a test checks
+// them all), and costs less than a division.
+TINTOREL_ALWAYS_INLINE V8f over255(const V8f& x) {
+    return __builtin_convertvector(__builtin_convertvector(x, V8d) * (1.0 / 255.0), V8f);
+}
+
+// HLSFromRGB for eight pixels whose channels are given as floats 0..255. Where the scalar
+// procedure has two formulas, each lane picks its operands first and divides once, which is
+// the same division. Without bHue the hue is not worked out: h is then 0 exactly where the
+// hue is 0 (a gray, or red the largest with green equal to blue, since the hue's numerator
+// green - blue is a difference of distinct multiples of 1/255 otherwise) and 1 elsewhere.
+template <bool bHue = true>
 TINTOREL_ALWAYS_INLINE HLS8 hlsFromRgb8(V8f red, V8f green, V8f blue) {
-    const V8f r = red / 255.0f, g = green / 255.0f, b = blue / 255.0f;
+    const V8f r = over255(red), g = over255(green), b = over255(blue);
     V8f fMax = r;
     fMax = select(g > fMax, g, fMax);
     fMax = select(b > fMax, b, fMax);
@@ -43,14 +110,20 @@ TINTOREL_ALWAYS_INLINE HLS8 hlsFromRgb8(V8f red, V8f green, V8f blue) {
     const V8m gray = fMax == fMin;
     const V8f d = fMax - fMin;
     // The gray lanes divide by zero here; their results are replaced below.
-    const V8f s = select(l <= 0.5f, d / (fMax + fMin), d / (2.0f - fMax - fMin));
-    const V8f hRed = (g - b) / d, hGreen = 2.0f + (b - r) / d, hBlue = 4.0f + (r - g) / d;
-    const V8f h = select(r == fMax, hRed, select(g == fMax, hGreen, hBlue));
+    const V8f s = d / select(l <= 0.5f, fMax + fMin, 2.0f - fMax - fMin);
     const V8f zero = {};
+    const V8m redMax = r == fMax, greenMax = g == fMax;
+    V8f h;
+    if constexpr (bHue) {
+        const V8f q = select(redMax, g - b, select(greenMax, b - r, r - g)) / d;
+        h = select(redMax, q, select(greenMax, 2.0f + q, 4.0f + q));
+    } else {
+        h = select(redMax & (g == b), zero, zero + 1.0f);
+    }
     return {select(gray, zero, h), select(gray, zero, s), l};
 }
 
-// f x 255 for four floats, exact in double precision, rounded half to even and clamped to
+// f x 255 for eight floats, exact in double precision, rounded half to even and clamped to
 // 0..255 (NaN gives 0), as whole numbers. The clamp is done in double and the result turned
 // into 32-bit lanes, for which every vector target has a conversion.
 TINTOREL_ALWAYS_INLINE V4i channelBytes4(V4d x) {
@@ -59,24 +132,65 @@ TINTOREL_ALWAYS_INLINE V4i channelBytes4(V4d x) {
     const V4d rounded = (x + kRound) - kRound;
     return __builtin_convertvector(x >= 255.0 ? V4d{} + 255.0 : (x >= 0.0 ? rounded : V4d{}), V4i);
 }
+// The same for eight floats at once (one AVX-512 register, two AVX2 ones), whole numbers in
+// 32-bit lanes.
+TINTOREL_ALWAYS_INLINE V8m channelLevels8(const V8f& v) {
+    V8d x = __builtin_convertvector(v, V8d) * 255.0;
+    const V8d kRound = V8d{} + 6755399441055744.0;
+    const V8d rounded = (x + kRound) - kRound;
+    return __builtin_convertvector(x >= 255.0 ? V8d{} + 255.0 : (x >= 0.0 ? rounded : V8d{}), V8m);
+}
 
-// The eight channel bytes of v (see channelBytes4).
-TINTOREL_ALWAYS_INLINE void storeChannelBytes(const V8f& v, std::uint8_t* out) {
+// The eight channel bytes of v (see channelBytes4), byte by byte.
+TINTOREL_ALWAYS_INLINE void storeChannelBytes(const V8f& v, std::uint8_t* pOut, int iStep) {
     const V4i low = channelBytes4(__builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3), V4d));
     const V4i high = channelBytes4(__builtin_convertvector(__builtin_shufflevector(v, v, 4, 5, 6, 7), V4d));
     for (int i = 0; i < 4; ++i) {
-        out[i] = static_cast<std::uint8_t>(low[i]);
-        out[i + 4] = static_cast<std::uint8_t>(high[i]);
+        pOut[iStep * i] = static_cast<std::uint8_t>(low[i]);
+        pOut[iStep * (i + 4)] = static_cast<std::uint8_t>(high[i]);
     }
 }
 
-// RGBFromHLS for eight pixels; the bytes go to red[i], green[i], blue[i].
-TINTOREL_ALWAYS_INLINE void rgbFromHls8(V8f h, V8f s, V8f l, std::uint8_t* red, std::uint8_t* green,
-                                        std::uint8_t* blue) {
+// Eight pixels' channels 0..255 (see channelBytes4) written as blue, green, red bytes from p on.
+TINTOREL_ALWAYS_INLINE void storePixels8(std::uint8_t* p, const V8f& red, const V8f& green, const V8f& blue) {
+    storeChannelBytes(blue, p, 3);
+    storeChannelBytes(green, p + 1, 3);
+    storeChannelBytes(red, p + 2, 3);
+}
+
+// The same by packing and byte shuffles, in one 16-byte and one 8-byte store.
+TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE __m128i channelBytes8(const V8f& v) {
+    const V8m levels = channelLevels8(v);
+    __m128i l, h;
+    __builtin_memcpy(&l, &levels, 16);
+    __builtin_memcpy(&h, reinterpret_cast<const char*>(&levels) + 16, 16);
+    const __m128i words = _mm_packus_epi32(l, h);
+    return _mm_packus_epi16(words, words);   // the eight bytes, twice
+}
+TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE void storePixels8Shuffled(std::uint8_t* p, const V8f& red, const V8f& green,
+                                                                       const V8f& blue) {
+    // From blue (bytes 0..7) and green (8..15) of one register and red of another.
+    static constexpr ShuffleOrder kFirst = {{0, 8, -1, 1, 9, -1, 2, 10, -1, 3, 11, -1, 4, 12, -1, 5}};
+    static constexpr ShuffleOrder kFirstRed = {{-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1}};
+    static constexpr ShuffleOrder kLast = {{13, -1, 6, 14, -1, 7, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1}};
+    static constexpr ShuffleOrder kLastRed = {{-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, -1, -1, -1, -1, -1, -1}};
+    auto order = [](const ShuffleOrder& o) { return _mm_load_si128(reinterpret_cast<const __m128i*>(o.a)); };
+    const __m128i blueGreen = _mm_unpacklo_epi64(channelBytes8(blue), channelBytes8(green));
+    const __m128i reds = channelBytes8(red);
+    const __m128i first = _mm_or_si128(_mm_shuffle_epi8(blueGreen, order(kFirst)), _mm_shuffle_epi8(reds, order(kFirstRed)));
+    const __m128i last = _mm_or_si128(_mm_shuffle_epi8(blueGreen, order(kLast)), _mm_shuffle_epi8(reds, order(kLastRed)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), first);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), last);
+}
+
+// RGBFromHLS for eight pixels, up to the channels 0..1 (which storePixels8 turns into bytes).
+// The hue is a vector, or one float for every lane (then the sextant is chosen once).
+template <class Hue>
+TINTOREL_ALWAYS_INLINE void rgbFromHls8(Hue h, V8f s, V8f l, V8f& red, V8f& green, V8f& blue) {
     const V8f fMin = select(l <= 0.5f, l * (1.0f - s), l - s * (1.0f - l));
     const V8f fMax = 2.0f * l - fMin;
     const V8f fSpan = fMax - fMin;
-    const V8m below0 = h < 0.0f, below1 = h < 1.0f, below2 = h < 2.0f, below3 = h < 3.0f, below4 = h < 4.0f;
+    const auto below0 = h < 0.0f, below1 = h < 1.0f, below2 = h < 2.0f, below3 = h < 3.0f, below4 = h < 4.0f;
     // Each sextant's formulas, chosen from the highest to the lowest.
     V8f r = fMin + (h - 4.0f) * fSpan, g = fMin, b = fMax;                      // h >= 4
     r = select(below4, fMin, r);                                                // 3 <= h < 4
@@ -98,9 +212,9 @@ TINTOREL_ALWAYS_INLINE void rgbFromHls8(V8f h, V8f s, V8f l, std::uint8_t* red, 
     r = select(gray, l, r);
     g = select(gray, l, g);
     b = select(gray, l, b);
-    storeChannelBytes(r, red);
-    storeChannelBytes(g, green);
-    storeChannelBytes(b, blue);
+    red = r;
+    green = g;
+    blue = b;
 }
 
 }  // namespace tintorel::detail

@@ -147,6 +147,7 @@ PaletteTable::PaletteTable(const cPalette& cPal) : m_cPal(cPal) {
     for (std::int32_t i = 1; i <= cPal.Count(); ++i)
         m_aColours.push_back(packColour(static_cast<std::uint32_t>(cPal.Red(i)), static_cast<std::uint32_t>(cPal.Green(i)),
                                         static_cast<std::uint32_t>(cPal.Blue(i))));
+    if (cPal.Count() >= kMinCachedEntries) m_aCache = std::vector<std::atomic<std::uint64_t>>(kCacheSlots);
     if (cPal.Count() < 1 || cPal.Count() > kMaxTableEntries) return;
     m_pAnswers.reset(MapAnswers());
     if (!m_pAnswers) return;
@@ -164,10 +165,21 @@ std::uint32_t PaletteTable::Search(std::uint32_t uColour) const {
                                                           static_cast<std::int32_t>(uColour & 0xFF)) - 1);
 }
 
+// A slot holds whole answers, so threads that write one slot at once leave one of theirs.
+std::uint32_t PaletteTable::CachedSearch(std::uint32_t uColour) {
+    const std::uint64_t uTag = std::uint64_t{uColour | 1u << 24} << 32;
+    std::atomic<std::uint64_t>& slot = m_aCache[(uColour * 0x9E3779B1u) >> (32 - kCacheBits)];
+    const std::uint64_t uHeld = slot.load(std::memory_order_relaxed);
+    if ((uHeld & ~std::uint64_t{0xFFFFFFFFu}) == uTag) return static_cast<std::uint32_t>(uHeld);
+    const std::uint32_t uPosition = Search(uColour);
+    slot.store(uTag | uPosition, std::memory_order_relaxed);
+    return uPosition;
+}
+
 // The first thread to ask for a colour of a cell fills the cell; one that asks while another
 // fills it searches the palette instead of waiting.
 std::uint32_t PaletteTable::PositionOutsideTheTable(std::uint32_t uColour) {
-    if (!m_pAnswers) return Search(uColour);
+    if (!m_pAnswers) return m_aCache.empty() ? Search(uColour) : CachedSearch(uColour);
     const std::uint32_t uCell = ((uColour >> 12) & 0xF00u) | ((uColour >> 8) & 0xF0u) | ((uColour >> 4) & 0xFu);
     std::uint8_t uState = kCellUnknown;
     if (m_aCells[uCell].compare_exchange_strong(uState, kCellFilling, std::memory_order_acq_rel, std::memory_order_acquire)) {

@@ -6,17 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include "engine/palette_index.h"
+
 namespace tintorel {
 class cPalette;
 }
 
 namespace tintorel::detail {
-
-// A colour as one number: red << 16 | green << 8 | blue, which is also the first three bytes
-// of a pixel (blue, green, red) read as a little-endian word.
-inline constexpr std::uint32_t packColour(std::uint32_t uRed, std::uint32_t uGreen, std::uint32_t uBlue) {
-    return uRed << 16 | uGreen << 8 | uBlue;
-}
 
 // The nearest entry of a palette for every colour, the answer of cPalette::ClosestIndex, kept
 // for one mapping run: made when the run starts and dropped when it ends, so a palette loaded
@@ -30,11 +26,17 @@ inline constexpr std::uint32_t packColour(std::uint32_t uRed, std::uint32_t uGre
 // of 256 shared blocks of a single answer, any other block at 512 answers of its own. That
 // keeps the part of the table a picture of many colours reads small enough to stay in the
 // processor's caches. The answers live in a mapping of 18 MB of which at most 16.2 MB is ever
-// touched, returned to the system with the table. A larger palette, or a table whose memory
-// can't be had, asks the palette each time instead.
+// touched, returned to the system with the table. A larger palette is asked each time, and
+// one of a few hundred thousand entries or more keeps the answers found so far in a cache,
+// which the many pixels of one colour a photograph has read instead of searching again. A
+// table whose memory can't be had asks the palette each time instead.
 class PaletteTable {
 public:
     static constexpr std::int32_t kMaxTableEntries = 256;
+    // A palette of this many entries holds, for most colours, one within a distance of 3, so
+    // that most pixels pass nothing on and keep their colours, which then come again: the
+    // cache pays. With fewer entries most pixels take on colours of their own.
+    static constexpr std::int32_t kMinCachedEntries = 1 << 18;
 
     explicit PaletteTable(const cPalette& cPal);
     ~PaletteTable();
@@ -42,6 +44,7 @@ public:
     PaletteTable& operator=(const PaletteTable&) = delete;
 
     bool HasTable() const { return m_pAnswers != nullptr; }
+    bool HasCache() const { return !m_aCache.empty(); }
 
     // The position (from 0) of the entry nearest to uColour (a packColour value): the
     // palette's ClosestIndex less one. The palette has at least one entry.
@@ -66,6 +69,9 @@ private:
     }
 
     static constexpr std::uint32_t kBlocks = 32768, kBlockSize = 512, kCells = 4096;
+    // A million slots, 8 MB: room for the colours of a large photograph.
+    static constexpr int kCacheBits = 20;
+    static constexpr std::size_t kCacheSlots = std::size_t{1} << kCacheBits;
     // One unused block, the blocks of a single answer, at most one block of its own for each
     // block of colours, in whole large pages.
     static constexpr std::size_t kHugePage = std::size_t{1} << 21;
@@ -76,6 +82,7 @@ private:
     enum : std::uint8_t { kCellUnknown, kCellFilling, kCellReady };
 
     std::uint32_t PositionOutsideTheTable(std::uint32_t uColour);
+    std::uint32_t CachedSearch(std::uint32_t uColour);
     std::uint32_t Search(std::uint32_t uColour) const;
     void FillCell(std::uint32_t uCell);
 
@@ -95,6 +102,9 @@ private:
     std::atomic<std::uint16_t> m_aBlocks[kBlocks] = {};
     // Per cell, whether a thread has filled it, is filling it, or none has yet.
     std::atomic<std::uint8_t> m_aCells[kCells] = {};
+    // For a palette of kMinCachedEntries or more: slot by colour (a hash of it), the last colour
+    // answered there and its answer, (colour | 1 << 24) << 32 | position, or 0 while empty.
+    std::vector<std::atomic<std::uint64_t>> m_aCache;
 };
 
 }  // namespace tintorel::detail

@@ -71,13 +71,20 @@ bool RingPays(int iThreads) {
 }
 
 RowRing ThreadRowRing(std::int32_t n, std::int32_t lColumns) {
+    if (n < 0 || n > 64) return {};
+    const std::int32_t lBlocks = 1 + (n + kWriteBackRows - 1) / kWriteBackRows;
+    RowRing cRing = ThreadRows(lBlocks * kWriteBackRows, lColumns);
+    if (cRing.pBits != nullptr) cRing.lBlocks = lBlocks;
+    return cRing;
+}
+
+RowRing ThreadRows(std::int32_t lRows, std::int32_t lColumns) {
     // Rows of whole-row strips of the default width fit; slack after each row for the
     // filters' wide stores at a row's end.
     constexpr std::int32_t kMostColumns = 8192, kSlack = 64;
-    if (lColumns > kMostColumns || n < 0 || n > 64) return {};
-    const std::int32_t lBlocks = 1 + (n + kWriteBackRows - 1) / kWriteBackRows;
+    if (lColumns > kMostColumns || lRows < 0 || lRows > 512) return {};
     const std::int32_t lStride = (3 * lColumns + kSlack + 63) & ~63;
-    const std::size_t uBytes = std::size_t(lBlocks) * kWriteBackRows * std::size_t(lStride);
+    const std::size_t uBytes = std::size_t(lRows) * std::size_t(lStride);
     struct Ring {
         std::unique_ptr<std::uint8_t[]> p;
         std::size_t uBytes = 0;
@@ -89,7 +96,7 @@ RowRing ThreadRowRing(std::int32_t n, std::int32_t lColumns) {
         if (!t.p) return {};
     }
     auto* pAligned = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(t.p.get()) + 63) & ~std::uintptr_t{63});
-    return {pAligned, lStride, lBlocks};
+    return {pAligned, lStride, 0};
 }
 
 void WriteBack::Row(std::int32_t r, std::int32_t x0, std::int32_t x1) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/add_row.h"
 #include "engine/convolution_worker.h"
@@ -10,16 +11,18 @@
 namespace tintorel::detail {
 
 // A neighbourhood filter of radius n computes each tile of the picture (see RunColumnStrips)
-// from the picture into the work buffer, and the result must then reach the picture as well:
-// copied, or combined with the picture's own pixels by a weighted addition (Emboss adds 127 to
-// the kernel's result, Unsharp takes twice the picture less the blur). Done as a pass of its
-// own, that is one more read and write of the whole picture. Instead each tile brings back the
-// rows it has finished while they are still in the cache: a pixel of the picture may change as
-// soon as no tile still has to read it, which holds for every pixel of a tile that lies at
-// least n rows and n columns inside it, once the rows n beyond it are computed. What is left,
-// a frame n pixels wide around every tile (and, for an addition, the picture's own edge band),
-// is brought back after all the tiles. Every pixel is written exactly once, so an addition,
-// which reads the pixel it replaces, gives what one pass after the filter gives.
+// from the picture, and the result must reach the picture: copied, or combined with the
+// picture's own pixels by a weighted addition (Emboss adds 127 to the kernel's result, Unsharp
+// takes twice the picture less the blur). A filter can't write its result over the pixels it
+// still reads, so each tile computes into a small ring of rows of its thread's own, or into the
+// work buffer, and brings back the rows it has finished from there, while they are in the
+// cache: a pixel of the picture may change as soon as no tile still has to read it, which
+// holds for every pixel of a tile that lies at least n rows and n columns inside it, once the
+// rows n beyond it are computed. What is left, a frame n pixels wide around every tile (and,
+// for an addition, the picture's own edge band), is kept in the work buffer and brought back
+// after all the tiles. The work buffer is scratch: through the ring only the frames pass
+// through it. Every pixel of the picture is written exactly once, so an addition, which reads
+// the pixel it replaces, gives what one pass after the filter gives.
 struct WriteBack {
     PixelPlane cBuffer, cImage;
     std::int32_t lHalf = 1;           // the filter's radius
@@ -56,22 +59,28 @@ struct RowRing {
     std::int32_t lBlocks = 0;
 };
 RowRing ThreadRowRing(std::int32_t n, std::int32_t lColumns);
+// The same memory as lRows rows of lColumns pixels and 64 bytes of slack each, lStride apart
+// (lBlocks 0). One tile at a time uses it.
+RowRing ThreadRows(std::int32_t lRows, std::int32_t lColumns);
 
 // Whether tiles should go through the ring for a run on iThreads threads (0: one per core).
-// The ring saves the memory the reads of the buffer's lines, and costs the cores one more
-// copy of each row within the cache: it pays when enough threads share the memory that it is
-// what limits them (measured on a 15-core machine: 10-25 % slower up to 4 threads, about
-// even at 8, 15-30 % faster at 15).
+// The ring saves the memory the work buffer's traffic; on few threads, where memory is not
+// what limits them, computing into the ring measured slower than computing into the buffer
+// (by up to a quarter on one thread of a 15-core machine, which has memory to spare for one
+// core).
 bool RingPays(int iThreads);
 
 // Runs computeRows(a, b, cOut) over the tile's rows [r0, r1) a few rows at a time, the rows
 // written to cOut, and after each step brings back the rows of the tile's own inside that no
 // later step reads.
 //
-// Computed straight into the buffer, every row costs the memory a read of the buffer's lines
-// before they are written. Through the ring, each step's rows are computed into the
-// cache-sized ring, streamed from there into the buffer, and brought back into the picture
-// from the ring, so the buffer is only written.
+// Through the ring, the rows are computed into the thread's ring (in the cache) and brought
+// back into the picture from there; of each row only what the frames need goes on to the work
+// buffer: the whole row where it lies in the tile's top or bottom frame, else its first and
+// last n pixels. So the memory sees the picture read and written once, and the work buffer
+// hardly at all. Otherwise (or without a ring: a tile too wide for it, or no memory for it)
+// the rows are computed straight into the work buffer, which costs the memory a read and a
+// write of the buffer's lines.
 template <class ComputeRows>
 void ComputeTileAndWriteBack(const WriteBack& w, std::int32_t x0, std::int32_t x1, std::int32_t r0, std::int32_t r1,
                              const ComputeRows& computeRows) {
@@ -87,21 +96,31 @@ void ComputeTileAndWriteBack(const WriteBack& w, std::int32_t x0, std::int32_t x
         const std::int32_t lStep = (r - lFirst) / kWriteBackRows, lInBlock = (r - lFirst) % kWriteBackRows;
         return cRing.pBits + std::ptrdiff_t((lStep % cRing.lBlocks) * kWriteBackRows + lInBlock) * cRing.lStride;
     };
-    const auto uRowBytes = static_cast<std::size_t>(x1 - x0) * 3;
+    const bool bOwnInside = x1 - x0 > 2 * n;
+    const auto uRowBytes = static_cast<std::size_t>(x1 - x0) * 3, uFrameBytes = static_cast<std::size_t>(n) * 3;
+    bool bStreamed = false;
     for (std::int32_t a = lFirst; a < lEnd; a += kWriteBackRows) {
         const std::int32_t b = std::min(a + kWriteBackRows, lEnd);
         if (bRing) {
             computeRows(a, b, PixelPlane{ringRow(a), x1 - x0, b - a, cRing.lStride, a, x0});
-            for (std::int32_t r = a; r < b; ++r) StreamBytes(w.cBuffer.At(x0, r), ringRow(r), uRowBytes);
+            for (std::int32_t r = a; r < b; ++r) {
+                if (!bOwnInside || r < lOwnFirst || r >= lOwnEnd) {
+                    StreamBytes(w.cBuffer.At(x0, r), ringRow(r), uRowBytes);
+                    bStreamed = true;
+                } else {
+                    std::memcpy(w.cBuffer.At(x0, r), ringRow(r), uFrameBytes);
+                    std::memcpy(w.cBuffer.At(x1 - n, r), ringRow(r) + uRowBytes - uFrameBytes, uFrameBytes);
+                }
+            }
         } else {
             computeRows(a, b, w.cBuffer);
         }
-        if (x1 - x0 <= 2 * n) continue;
+        if (!bOwnInside) continue;
         // Rows up to b - n - 1 are read by no row at or after b.
         for (std::int32_t r = std::max(a - n, lOwnFirst); r < std::min(b - n, lOwnEnd); ++r)
             w.RowFrom(bRing ? ringRow(r) + std::ptrdiff_t(n) * 3 : w.cBuffer.At(x0 + n, r), r, x0 + n, x1 - n);
     }
-    if (bRing) EndStreaming();
+    if (bStreamed) EndStreaming();
 }
 
 }  // namespace tintorel::detail

@@ -2,12 +2,15 @@
 #include "engine/tone_worker.h"
 
 #include <array>
+#include <cstddef>
+#include <vector>
 
 #include <immintrin.h>
 
 #include "engine/hls_vector.h"
 #include "engine/key_shuffles.h"
 #include "engine/mHLSRGB.h"
+#include "host/core/thread_pool.h"
 
 // The vector helpers are always inlined: no call uses the vector calling convention.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -202,8 +205,10 @@ void cImageProcessDIB::Fade(cDIBSection& cTo, std::int32_t lAmount) {
 
 namespace {
 
-// What Lighten and Colourise do to one pixel's HLS values.
+// What Lighten and Colourise do to one pixel's HLS values. kHue: whether the step needs the
+// hue worked out; hueOut: the hue the pixels go back with.
 struct LightenStep {
+    static constexpr bool kHue = true;
     float fFactor;
     void operator()(float&, float&, float& fLuminance) const {
         fLuminance = fFactor * fLuminance;
@@ -213,12 +218,15 @@ struct LightenStep {
         l = fFactor * l;
         l = detail::select(l > 1.0f, detail::V8f{} + 1.0f, l);
     }
+    detail::V8f hueOut(const detail::V8f& h) const { return h; }
 };
 
 // Every pixel takes the hue; a pixel whose hue is exactly 0 (every gray, and every
 // red-dominant pixel whose green equals its blue) takes the saturation 0.5, so grays take on
-// colour.
+// colour. Only whether the old hue is 0 matters, which the vector conversion tells without
+// working the hue out.
 struct ColouriseStep {
+    static constexpr bool kHue = false;
     float fHue;
     void operator()(float& fOldHue, float& fSaturation, float&) const {
         if (fOldHue == 0.0f) fSaturation = 0.5f;
@@ -226,8 +234,8 @@ struct ColouriseStep {
     }
     void operator()(detail::V8f& h, detail::V8f& s, detail::V8f&) const {
         s = detail::select(h == 0.0f, detail::V8f{} + 0.5f, s);
-        h = detail::V8f{} + fHue;
     }
+    float hueOut(const detail::V8f&) const { return fHue; }
 };
 
 template <class Step>
@@ -242,26 +250,43 @@ void hlsPixel(std::uint8_t* p, const Step& step) {
     p[2] = static_cast<std::uint8_t>(lRed);
 }
 
-// Eight pixels at a time through the vector conversions, the rest one by one.
+// The step on eight pixels' channels 0..255 through the vector conversions; the channels
+// come back 0..1, for storePixels8.
+template <class Step>
+TINTOREL_ALWAYS_INLINE void hls8(detail::V8f& red, detail::V8f& green, detail::V8f& blue, const Step& step) {
+    detail::HLS8 c = detail::hlsFromRgb8<Step::kHue>(red, green, blue);
+    step(c.h, c.s, c.l);
+    detail::rgbFromHls8(step.hueOut(c.h), c.s, c.l, red, green, blue);
+}
+
+// Eight pixels at a time, loaded and stored byte by byte; the rest one by one.
 template <class Step>
 TINTOREL_ALWAYS_INLINE void hlsRun(std::uint8_t* p, std::int32_t lCount, const Step& step) {
     std::int32_t i = 0;
-    for (; i + 8 <= lCount; i += 8, p += 24) {
-        detail::V8f red, green, blue;
-        for (int k = 0; k < 8; ++k) {
-            blue[k] = p[3 * k];
-            green[k] = p[3 * k + 1];
-            red[k] = p[3 * k + 2];
-        }
-        detail::HLS8 c = detail::hlsFromRgb8(red, green, blue);
-        step(c.h, c.s, c.l);
-        std::uint8_t r[8], g[8], b[8];
-        detail::rgbFromHls8(c.h, c.s, c.l, r, g, b);
-        for (int k = 0; k < 8; ++k) {
-            p[3 * k] = b[k];
-            p[3 * k + 1] = g[k];
-            p[3 * k + 2] = r[k];
-        }
+    for (detail::V8f red, green, blue; i + 8 <= lCount; i += 8, p += 24) {
+        detail::loadPixels8(p, red, green, blue);
+        hls8(red, green, blue, step);
+        detail::storePixels8(p, red, green, blue);
+    }
+    for (; i < lCount; ++i, p += 3) hlsPixel(p, step);
+}
+
+// The same, loaded and stored by byte shuffles, kGroups times eight pixels at a time.
+template <int kGroups, class Step>
+TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE void hlsRunShuffled(std::uint8_t* p, std::int32_t lCount, const Step& step) {
+    std::int32_t i = 0;
+    // Groups of eight side by side, so that their long dependency chains (two divisions
+    // among them) overlap: about a fifth faster with two groups, a little more with four
+    // where there are 32 vector registers (AVX-512).
+    for (detail::V8f r[kGroups], g[kGroups], b[kGroups]; i + 8 * kGroups <= lCount; i += 8 * kGroups, p += 24 * kGroups) {
+        for (int k = 0; k < kGroups; ++k) detail::loadPixels8Shuffled(p + 24 * k, r[k], g[k], b[k]);
+        for (int k = 0; k < kGroups; ++k) hls8(r[k], g[k], b[k], step);
+        for (int k = 0; k < kGroups; ++k) detail::storePixels8Shuffled(p + 24 * k, r[k], g[k], b[k]);
+    }
+    for (detail::V8f red, green, blue; i + 8 <= lCount; i += 8, p += 24) {
+        detail::loadPixels8Shuffled(p, red, green, blue);
+        hls8(red, green, blue, step);
+        detail::storePixels8Shuffled(p, red, green, blue);
     }
     for (; i < lCount; ++i, p += 3) hlsPixel(p, step);
 }
@@ -269,11 +294,11 @@ TINTOREL_ALWAYS_INLINE void hlsRun(std::uint8_t* p, std::int32_t lCount, const S
 template <class Step>
 void hlsRunBaseline(std::uint8_t* p, std::int32_t n, const Step& s) { hlsRun(p, n, s); }
 template <class Step>
-TINTOREL_TARGET_SSE4 void hlsRunSSE4(std::uint8_t* p, std::int32_t n, const Step& s) { hlsRun(p, n, s); }
+TINTOREL_TARGET_SSE4 void hlsRunSSE4(std::uint8_t* p, std::int32_t n, const Step& s) { hlsRunShuffled<2>(p, n, s); }
 template <class Step>
-TINTOREL_TARGET_AVX2 void hlsRunAVX2(std::uint8_t* p, std::int32_t n, const Step& s) { hlsRun(p, n, s); }
+TINTOREL_TARGET_AVX2 void hlsRunAVX2(std::uint8_t* p, std::int32_t n, const Step& s) { hlsRunShuffled<2>(p, n, s); }
 template <class Step>
-TINTOREL_TARGET_AVX512 void hlsRunAVX512(std::uint8_t* p, std::int32_t n, const Step& s) { hlsRun(p, n, s); }
+TINTOREL_TARGET_AVX512 void hlsRunAVX512(std::uint8_t* p, std::int32_t n, const Step& s) { hlsRunShuffled<4>(p, n, s); }
 
 template <class Step>
 void transformHls(const cImageProcessDIB& cEngine, cDIBSection& cTo, const Step& step) {
@@ -299,10 +324,92 @@ void cImageProcessDIB::Lighten(cDIBSection& cTo, std::int32_t lAmount) {
     transformHls(*this, cTo, LightenStep{static_cast<float>(lAmount) / 100.0f + 1.0f});
 }
 
+namespace {
+
+// Colourise through a table. A pixel's new colour depends only on its largest and smallest
+// channel and on whether its hue is 0: the lightness and saturation come from the largest and
+// smallest alone, the old hue only decides whether the saturation becomes 0.5, and the new
+// hue is the same for every pixel. So the table holds, for index (largest << 9) |
+// (smallest << 1) | (hue is 0), the new blue, green and red bytes (in that order from the
+// lowest byte), each worked out by the scalar procedures on one pixel of that kind.
+constexpr std::size_t kColouriseEntries = std::size_t{1} << 17;
+
+std::vector<std::uint32_t> colouriseTable(const ColouriseStep& step, int iThreads) {
+    std::vector<std::uint32_t> aTable(kColouriseEntries, 0);
+    detail::ParallelRanges(256, 16, iThreads, [&](std::int64_t l0, std::int64_t l1) {
+        for (std::int32_t lMax = static_cast<std::int32_t>(l0); lMax < l1; ++lMax)
+            for (std::int32_t lMin = 0; lMin <= lMax; ++lMin)
+                for (int iZero = 0; iZero < 2; ++iZero) {
+                    if (iZero == 0 && lMin == lMax) continue;   // a gray's hue is always 0
+                    // Red largest with green equal to blue has hue 0; green largest, red and
+                    // blue smallest, has hue 2.
+                    std::uint8_t p[3];   // blue, green, red
+                    if (iZero != 0) {
+                        p[0] = p[1] = static_cast<std::uint8_t>(lMin);
+                        p[2] = static_cast<std::uint8_t>(lMax);
+                    } else {
+                        p[0] = p[2] = static_cast<std::uint8_t>(lMin);
+                        p[1] = static_cast<std::uint8_t>(lMax);
+                    }
+                    hlsPixel(p, step);
+                    aTable[(std::size_t(lMax) << 9) | (std::size_t(lMin) << 1) | std::size_t(iZero)] =
+                        p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
+                }
+    });
+    return aTable;
+}
+
+// Eight pixels at a time: their largest and smallest channels and zero-hue flags by byte
+// operations, the table entries by one gather, and the entries' three bytes packed back; the
+// rest one by one.
+TINTOREL_TARGET_AVX2 TINTOREL_ALWAYS_INLINE void colouriseRunGather(std::uint8_t* p, std::int32_t lCount,
+                                                                     const std::uint32_t* pTable,
+                                                                     const ColouriseStep& step) {
+    // Each 32-bit entry's three bytes, four entries a lane, then the lanes' twelve bytes closed up.
+    static constexpr detail::ShuffleOrder kPack = {{0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1}};
+    const __m256i pack = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kPack.a)));
+    const __m256i close = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    std::int32_t i = 0;
+    for (; i + 8 <= lCount; i += 8, p += 24) {
+        __m128i blueGreen, red;
+        detail::loadChannelBytes8(p, blueGreen, red);
+        const __m128i blue = blueGreen, green = _mm_srli_si128(blueGreen, 8);
+        const __m128i largest = _mm_max_epu8(_mm_max_epu8(blue, green), red);
+        const __m128i smallest = _mm_min_epu8(_mm_min_epu8(blue, green), red);
+        // Hue 0: gray, or red the largest (red is tested first) with green equal to blue.
+        const __m128i zero = _mm_or_si128(_mm_cmpeq_epi8(largest, smallest),
+                                          _mm_and_si128(_mm_cmpeq_epi8(red, largest), _mm_cmpeq_epi8(green, blue)));
+        const __m256i index = _mm256_or_si256(
+            _mm256_or_si256(_mm256_slli_epi32(_mm256_cvtepu8_epi32(largest), 9), _mm256_slli_epi32(_mm256_cvtepu8_epi32(smallest), 1)),
+            _mm256_cvtepu8_epi32(_mm_and_si128(zero, _mm_set1_epi8(1))));
+        const __m256i entries = _mm256_i32gather_epi32(reinterpret_cast<const int*>(pTable), index, 4);
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(entries, pack), close);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(bytes));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(bytes, 1));
+    }
+    for (; i < lCount; ++i, p += 3) hlsPixel(p, step);
+}
+
+TINTOREL_TARGET_AVX2 void colouriseAVX2(std::uint8_t* p, std::int32_t n, const std::uint32_t* t, const ColouriseStep& s) {
+    colouriseRunGather(p, n, t, s);
+}
+TINTOREL_TARGET_AVX512 void colouriseAVX512(std::uint8_t* p, std::int32_t n, const std::uint32_t* t, const ColouriseStep& s) {
+    colouriseRunGather(p, n, t, s);
+}
+
+}  // namespace
+
 // fSaturation is not used: every pixel keeps its own saturation (see ColouriseStep).
 void cImageProcessDIB::Colourise(cDIBSection& cTo, float fHue, float /*fSaturation*/) {
     CheckBuffer(cTo);
-    transformHls(*this, cTo, ColouriseStep{fHue});
+    const ColouriseStep step{fHue};
+    const detail::VectorTarget eTarget = detail::ActiveVectorTarget();
+    if (eTarget != detail::VectorTarget::AVX2 && eTarget != detail::VectorTarget::AVX512) return transformHls(*this, cTo, step);
+    const std::vector<std::uint32_t> aTable = colouriseTable(step, ThreadCount());
+    const auto run = eTarget == detail::VectorTarget::AVX2 ? colouriseAVX2 : colouriseAVX512;
+    detail::TransformEveryRun(*this, cTo, [&](std::uint8_t* p, std::int32_t n, std::int32_t, std::int32_t) {
+        run(p, n, aTable.data(), step);
+    });
 }
 
 }  // namespace tintorel

@@ -1,6 +1,7 @@
 // Writes the seed corpora of the fuzz targets into the folder given on the command line, one
 // sub-folder per target. Every file is made here: bitmaps by our own writer or byte by byte,
-// GIFs byte by byte, JPEG and PNG by Qt's writers from pictures drawn here.
+// GIFs byte by byte, JPEG by Qt's writer and PNG by Qt's writer or libpng from pictures drawn
+// here.
 //   cmake --build build --target tintorel_fuzz_seeds && build/bin/tintorel_fuzz_seeds fuzz/corpus
 #include <QBuffer>
 #include <QCoreApplication>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "support/bitmap_bytes.h"
+#include "support/gif_bytes.h"
+#include "support/png_bytes.h"
 
 #include "pixel/bmp_file.h"
 #include "pixel/cDIBSection.h"
@@ -145,6 +148,56 @@ std::vector<std::pair<std::string, Bytes>> pictures() {
     out.emplace_back("gray.jpg", qtBytes(drawn(8, 8).convertToFormat(QImage::Format_Grayscale8), "JPEG"));
     out.emplace_back("turned.jpg", qtBytes(drawn(9, 5), "JPEG", false, QImageIOHandler::TransformationRotate90));
     out.emplace_back("alpha.png", qtBytes(drawn(3, 3).convertToFormat(QImage::Format_ARGB32), "PNG"));
+
+    // GIFs of the shapes the decoder treats apart: interlaced frames of 3 and 9 rows, a frame at
+    // an offset and past the screen's edge, a frame's own table with a transparent index, and
+    // compressed pixels that end early.
+    const auto gif = [](std::uint16_t uWidth, std::uint16_t uHeight) {
+        test::GifFrame f;
+        f.uScreenWidth = f.uWidth = uWidth;
+        f.uScreenHeight = f.uHeight = uHeight;
+        f.aGlobal = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+        for (int i = 0; i < uWidth * uHeight; ++i) f.aPixels.push_back(static_cast<std::uint8_t>(i / uWidth % 4));
+        return f;
+    };
+    const auto gifSeed = [&](const char* sName, const test::GifFrame& f) {
+        const std::string s = test::gifBytes(f);
+        out.emplace_back(sName, Bytes(s.begin(), s.end()));
+    };
+    test::GifFrame f = gif(2, 3);
+    f.bInterlaced = true;
+    gifSeed("interlaced3.gif", f);
+    f = gif(3, 9);
+    f.bInterlaced = true;
+    gifSeed("interlaced9.gif", f);
+    f = gif(3, 2);
+    f.uScreenWidth = 4;
+    f.uScreenHeight = 3;
+    f.uLeft = 2;
+    f.uTop = 1;
+    f.uBackground = 2;
+    gifSeed("offset.gif", f);
+    f = gif(2, 2);
+    f.aLocal = {0x123456, 0xABCDEF};
+    f.iTransparent = 1;
+    f.uScreenWidth = 3;
+    gifSeed("local-transparent.gif", f);
+    f = gif(3, 3);
+    f.aPixels.resize(4);
+    gifSeed("short-pixels.gif", f);
+
+    // PNGs through libpng: a palette with transparency, small and 16-bit gray, interlaced,
+    // 16-bit RGBA and RGB with a transparent colour.
+    const auto pngSeed = [&](const char* sName, const test::PngShape& shape) {
+        const std::string s = test::pngBytes(shape, 7);
+        out.emplace_back(sName, Bytes(s.begin(), s.end()));
+    };
+    pngSeed("palette-trns.png", {5, 4, PNG_COLOR_TYPE_PALETTE, 4, false, true});
+    pngSeed("gray2-interlaced.png", {9, 9, PNG_COLOR_TYPE_GRAY, 2, true, false});
+    pngSeed("gray16-trns.png", {4, 3, PNG_COLOR_TYPE_GRAY, 16, false, true});
+    pngSeed("gray-alpha.png", {3, 3, PNG_COLOR_TYPE_GRAY_ALPHA, 8, true, false});
+    pngSeed("rgba16.png", {3, 2, PNG_COLOR_TYPE_RGB_ALPHA, 16, false, false});
+    pngSeed("rgb16-trns-interlaced.png", {6, 5, PNG_COLOR_TYPE_RGB, 16, true, true});
     return out;
 }
 
@@ -176,6 +229,14 @@ int main(int argc, char** argv) {
     putText("palette", "negative.pal", "-1 0 0\r\n");
     putText("palette", "letter.pal", "x 0 0\r\n");
     putText("palette", "duplicates.pal", "0 0 0\r\n2 0 0\r\n0 0 0\r\n255 255 255");
+    // Enough entries for a search tree of several levels: a lattice of levels 85 apart, twice,
+    // so that ties and later copies abound.
+    putText("palette", "lattice.pal", [] {
+        std::string s;
+        for (int i = 0; i < 128; ++i)
+            s += std::to_string(i % 4 * 85) + " " + std::to_string(i / 4 % 4 * 85) + " " + std::to_string(i / 16 % 4 * 85) + "\r\n";
+        return s;
+    }());
     putText("kernel", "3x3.txt", "16\n1 2 1\n2 4 2\n1 2 1\n");
     putText("kernel", "5x5-crlf.txt", "0\r\n0 0 0 0 0\r\n0 -1 -1 -1 0\r\n0 -1 9 -1 0\r\n0 -1 -1 -1 0\r\n0 0 0 0 0\r\n\r\n");
     putText("kernel", "7x7.txt", std::string("-3\n") + [] {

@@ -389,6 +389,27 @@ TINTOREL_ALWAYS_INLINE void verticalRow(const Weight& w, const std::uint8_t* a, 
     vertical(w, a, b, o, n);
 }
 
+// Prefetches two runs of source bytes little by little: upTo(i, n) asks for the first i / n of
+// them.
+class RowPrefetch {
+public:
+    RowPrefetch() = default;
+    RowPrefetch(const std::uint8_t* pLow, const std::uint8_t* pHigh, std::ptrdiff_t lBytes)
+        : m_pLow(pLow), m_pHigh(pHigh), m_lBytes(lBytes) {}
+    TINTOREL_ALWAYS_INLINE void upTo(std::ptrdiff_t i, std::ptrdiff_t n) {
+        const std::ptrdiff_t lTo = n > 0 ? m_lBytes * i / n : m_lBytes;
+        for (; m_lDone < lTo; m_lDone += 64) {
+            __builtin_prefetch(m_pLow + m_lDone, 0, 2);
+            if (m_pHigh != m_pLow) __builtin_prefetch(m_pHigh + m_lDone, 0, 2);
+        }
+    }
+
+private:
+    const std::uint8_t* m_pLow = nullptr;
+    const std::uint8_t* m_pHigh = nullptr;
+    std::ptrdiff_t m_lBytes = 0, m_lDone = 0;
+};
+
 // Destination rows [y0, y1) of one column block: the vertical blends of the source row pair
 // (over the block's source columns, or over the picked bytes), the near and far levels of
 // each destination byte gathered beside each other, then the horizontal blends.
@@ -465,9 +486,28 @@ TINTOREL_ALWAYS_INLINE void resampleRows(const Job& j, std::int64_t y0, std::int
         horizontal23(pNear + lDoubleBytes, pFar + lDoubleBytes, k.aW23.data() + lDoubleBytes, pOut + lDoubleBytes,
                      lWideBytes - lDoubleBytes);
         std::ptrdiff_t lDone = lWideBytes;
-        if constexpr (eLoops == Loops::AVX2)
-            lDone += ResampleHorizontalAVX2(pNear + lDone, pFar + lDone, k.aW16.data() + lDone, pOut + lDone,
-                                            std::ptrdiff_t(uBytes) - lDone);
+        if constexpr (eLoops == Loops::AVX2) {
+            // The source rows of the next destination row are fetched while this one's
+            // horizontal blends run, which read nothing from memory: the reads of the vertical
+            // step then find them in the cache, and memory is kept busy all the time.
+            RowPrefetch next;
+            if (y + 1 < y1) {
+                const ResampleSample sNext = sampleAt(y + 1, j.fRowRatio, b.lSrcHeight - 1);
+                const std::ptrdiff_t lFirst = 3 * std::ptrdiff_t(eGather == Gather::PickFirst ? 0 : k.lFirst);
+                const std::ptrdiff_t lBytes = eGather == Gather::PickFirst ? 3 * std::ptrdiff_t(b.lSrcWidth) : 3 * std::ptrdiff_t(k.lSpan);
+                next = RowPrefetch(b.pSrc + sNext.lNear * b.lSrcStride + lFirst, b.pSrc + sNext.lFar * b.lSrcStride + lFirst,
+                                   lBytes);
+            }
+            constexpr std::ptrdiff_t kSegment = 512;
+            const std::ptrdiff_t lEnd = std::ptrdiff_t(uBytes);
+            while (lEnd - lDone >= 32) {
+                const std::ptrdiff_t lStep = ResampleHorizontalAVX2(pNear + lDone, pFar + lDone, k.aW16.data() + lDone,
+                                                                    pOut + lDone, std::min(kSegment, lEnd - lDone));
+                lDone += lStep;
+                next.upTo(lDone, lEnd);
+            }
+            next.upTo(lEnd, lEnd);
+        }
         horizontal16(pNear + lDone, pFar + lDone, k.aW16.data() + lDone, pOut + lDone, std::ptrdiff_t(uBytes) - lDone);
         pPrevLow = pLow;
         pPrevHigh = pHigh;

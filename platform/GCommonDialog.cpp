@@ -19,8 +19,7 @@ constexpr QChar kZero = QChar(u'\0');
 class QtCommonDialogHost : public CommonDialogHost {
 public:
     FileDialogAnswer ChooseFile(const FileDialogRequest& tRequest) override {
-        QFileDialog dlg(tRequest.pOwner);
-        ConfigureFileDialog(dlg, tRequest);
+        CommonFileDialog dlg(tRequest);
         FileDialogAnswer tAnswer;
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return tAnswer;
         tAnswer.bAccepted = true;
@@ -50,16 +49,34 @@ public:
 QtCommonDialogHost g_qtHost;
 CommonDialogHost* g_pHost = nullptr;
 
-// A name chosen without an extension gets the default one, as the window system's dialog
-// appends it.
-QString withDefaultExtension(const QString& sPath, const QString& sDefaultExt) {
+}  // namespace
+
+QString ChosenPath(const QString& sPath, const QString& sDefaultExt, bool bSave) {
     if (sDefaultExt.isEmpty() || sPath.isEmpty()) return sPath;
+    if (!bSave && QFileInfo(sPath).isFile()) return sPath;
     const QString sName = QFileInfo(sPath).fileName();
     if (sName.lastIndexOf(u'.') > 0) return sPath;
     return sPath + u'.' + sDefaultExt;
 }
 
-}  // namespace
+CommonFileDialog::CommonFileDialog(const FileDialogRequest& tRequest)
+    : QFileDialog(tRequest.pOwner), m_sDefaultExt(tRequest.bSave ? QString() : tRequest.sDefaultExt) {
+    ConfigureFileDialog(*this, tRequest);
+}
+
+void CommonFileDialog::accept() {
+    const QStringList files = selectedFiles();
+    if (!m_sDefaultExt.isEmpty() && files.size() == 1) {
+        const QString sPath = ChosenPath(files.constFirst(), m_sDefaultExt, false);
+        if (sPath != files.constFirst() && QFileInfo(sPath).isFile()) {
+            // The name box keeps what was typed while it has the focus; it lets go so that
+            // the file chosen is the one it names.
+            if (QWidget* pFocus = focusWidget()) pFocus->clearFocus();
+            selectFile(sPath);
+        }
+    }
+    QFileDialog::accept();
+}
 
 void SetCommonDialogHost(CommonDialogHost* pHost) { g_pHost = pHost; }
 CommonDialogHost& CurrentCommonDialogHost() { return g_pHost != nullptr ? *g_pHost : g_qtHost; }
@@ -81,7 +98,7 @@ void ConfigureFileDialog(QFileDialog& dlg, const FileDialogRequest& tRequest) {
     dlg.setNameFilters(tRequest.nameFilters);
     if (tRequest.iFilterIndex >= 1 && tRequest.iFilterIndex <= tRequest.nameFilters.size())
         dlg.selectNameFilter(tRequest.nameFilters.at(tRequest.iFilterIndex - 1));
-    dlg.setDefaultSuffix(tRequest.sDefaultExt);
+    dlg.setDefaultSuffix(tRequest.bSave ? tRequest.sDefaultExt : QString());
     if (!tRequest.sInitDir.isEmpty()) dlg.setDirectory(tRequest.sInitDir);
     if (!tRequest.sFileName.isEmpty()) {
         const QFileInfo cInfo(tRequest.sFileName);
@@ -149,7 +166,7 @@ bool GCommonDialog::RunFileDialog(bool bSave, QString& FileName, QString& FileTi
     }
 
     FileDialogAnswer tAnswer = CurrentCommonDialogHost().ChooseFile(tRequest);
-    QString sPath = tAnswer.bAccepted ? withDefaultExtension(tAnswer.sPath, DefaultExt) : QString();
+    QString sPath = tAnswer.bAccepted ? ChosenPath(tAnswer.sPath, DefaultExt, bSave) : QString();
     // The dialog refuses a file that must exist and doesn't; a chooser that let one through
     // counts as a failed dialog.
     if (tAnswer.bAccepted && !bSave && (lFlagsWord & OFN_FILEMUSTEXIST) != 0 && !QFileInfo::exists(sPath)) {

@@ -4,11 +4,12 @@
 #include <cstdint>
 
 #include <QColor>
+#include <QFileDialog>
 #include <QFont>
 #include <QString>
 #include <QStringList>
 
-class QFileDialog;
+
 class QWidget;
 
 namespace tintorel {
@@ -63,8 +64,28 @@ void SetCommonDialogHost(CommonDialogHost* pHost);
 CommonDialogHost& CurrentCommonDialogHost();
 
 // Gives dlg the request's filters, selection, must-exist or overwrite check, default
-// extension, folder and title; Qt's own dialog is configured through this.
+// extension, folder and title; Qt's own dialog is configured through this. An open dialog
+// gets no default suffix from Qt, which would add it even to a name that exists as typed:
+// ChosenPath decides instead.
 void ConfigureFileDialog(QFileDialog& dlg, const FileDialogRequest& tRequest);
+
+// The file a chosen or typed name stands for. Saving, a name without an extension gets the
+// default one. Opening, a name that names an existing file is taken as it is; otherwise it
+// gets the default extension as saving does.
+QString ChosenPath(const QString& sPath, const QString& sDefaultExt, bool bSave);
+
+// Qt's file dialog with that rule for a typed name, checked before the dialog's own
+// must-exist check.
+class CommonFileDialog : public QFileDialog {
+    Q_OBJECT
+public:
+    explicit CommonFileDialog(const FileDialogRequest& tRequest);
+
+    void accept() override;
+
+private:
+    QString m_sDefaultExt;
+};
 
 // The common dialogs behind functions whose arguments the caller passes by reference: on
 // return they hold the user's choices. Each caller makes an instance for one call.

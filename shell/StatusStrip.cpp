@@ -2,37 +2,56 @@
 
 #include <cmath>
 
-#include <QFontDatabase>
-#include <QLabel>
+#include <QPainter>
 #include <QResizeEvent>
 
+#include "platform/DesignFace.h"
 #include "platform/ProgressBar.h"
 #include "platform/ScreenMetrics.h"
 
 namespace tintorel {
 namespace {
 
-// Tahoma is not on this desktop: the panes use its default sans-serif face at the same size.
-QFont paneFont() {
-    QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(8.25);
-    return f;
-}
-
-QLabel* makePane(QWidget* pParent, const char* sName, const QString& sText) {
-    auto* pLabel = new QLabel(pParent);
+StatusPane* makePane(QWidget* pParent, const char* sName, const QString& sText) {
+    auto* pLabel = new StatusPane(pParent);
     pLabel->setObjectName(sName);
     pLabel->setTextFormat(Qt::PlainText);
     pLabel->setFrameStyle(QFrame::Box | QFrame::Plain);   // single-line border
     pLabel->setLineWidth(1);
-    pLabel->setFont(paneFont());
+    pLabel->setFont(DesignFont(8.25));
     pLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    pLabel->setText(sText);
+    pLabel->SetPaneText(sText);
     return pLabel;
 }
 
 }  // namespace
+
+QRect StatusPane::TextArea() const {
+    // Where QLabel puts a framed label's text: inside the frame, half an "x" in.
+    const int iIndent = indent() >= 0 ? indent() : (frameWidth() > 0 ? fontMetrics().horizontalAdvance(u'x') / 2 : 0);
+    return contentsRect().adjusted(margin() + iIndent, margin(), -margin(), -margin());
+}
+
+QString StatusPane::ShownText() const { return fontMetrics().elidedText(text(), Qt::ElideRight, TextArea().width()); }
+
+void StatusPane::SetPaneText(const QString& sText) {
+    setText(sText);
+    UpdateToolTip();
+}
+
+void StatusPane::paintEvent(QPaintEvent* pEvent) {
+    QFrame::paintEvent(pEvent);   // the border
+    QPainter cPainter(this);
+    cPainter.setPen(palette().color(foregroundRole()));
+    cPainter.drawText(TextArea(), static_cast<int>(alignment()), ShownText());
+}
+
+void StatusPane::resizeEvent(QResizeEvent* pEvent) {
+    QLabel::resizeEvent(pEvent);
+    UpdateToolTip();
+}
+
+void StatusPane::UpdateToolTip() { setToolTip(ShownText() != text() ? text().trimmed() : QString()); }
 
 StatusStrip::StatusStrip(QWidget* pParent)
     : QWidget(pParent),
@@ -57,9 +76,13 @@ int StatusStrip::TwipsPerPixel() const { return TwipsPerPixelX(this); }
 
 void StatusStrip::SetStatus(const QString& sMain, const QString& sImage, const QString& sSize) {
     const QString kHash = QStringLiteral("#");
-    if (sMain != kHash) m_pStatus->setText(u' ' + sMain);
-    if (sImage != kHash) m_pImage->setText(u' ' + sImage);
-    if (sSize != kHash) m_pSize->setText(u' ' + sSize);
+    if (sMain != kHash) m_pStatus->SetPaneText(u' ' + sMain);
+    if (sImage != kHash) m_pImage->SetPaneText(u' ' + sImage);
+    if (sSize != kHash) m_pSize->SetPaneText(u' ' + sSize);
+}
+
+void StatusStrip::RepaintNow() {
+    if (isVisible()) repaint();   // the panes and the bar with it
 }
 
 void StatusStrip::LayOut(std::int32_t lWidthTwips) {

@@ -2,20 +2,38 @@
 
 #include <cstdint>
 
+#include <QLabel>
 #include <QString>
 #include <QWidget>
-
-class QLabel;
 
 namespace tintorel {
 
 class ProgressBar;
 
+// A pane of the strip: a text too long for it ends in "…", and then the whole of it is the
+// pane's tooltip.
+class StatusPane : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    // The text as the pane shows it.
+    QString ShownText() const;
+    void SetPaneText(const QString& sText);
+
+protected:
+    void paintEvent(QPaintEvent* pEvent) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
+
+private:
+    QRect TextArea() const;
+    void UpdateToolTip();
+};
+
 // The status strip along the main window's bottom edge (picStatus): the message pane
 // lblStatus, the image's name lblImage, its size lblSize, and the progress bar prgMain lying
 // exactly over the message pane. The layout is designed in twips and shown in whole pixels
-// (twips / the screen's twips per pixel); the panes use the desktop's sans-serif face at
-// 8.25 points and show their texts as plain text.
+// (twips / the screen's twips per pixel); the panes use the design face at 8.25 points
+// and show their texts as plain text.
 class StatusStrip : public QWidget {
     Q_OBJECT
 public:
@@ -38,9 +56,13 @@ public:
     // message pane alone across the strip) otherwise.
     void LayOut(std::int32_t lWidthTwips);
 
-    QLabel* lblStatus() const { return m_pStatus; }
-    QLabel* lblImage() const { return m_pImage; }
-    QLabel* lblSize() const { return m_pSize; }
+    // Paints the strip and the progress bar at once, for a caller that runs with no event
+    // loop.
+    void RepaintNow();
+
+    StatusPane* lblStatus() const { return m_pStatus; }
+    StatusPane* lblImage() const { return m_pImage; }
+    StatusPane* lblSize() const { return m_pSize; }
     ProgressBar* prgMain() const { return m_pProgress; }
     int TwipsPerPixel() const;
 
@@ -56,9 +78,9 @@ protected:
 private:
     void Place();
 
-    QLabel* m_pStatus;
-    QLabel* m_pImage;
-    QLabel* m_pSize;
+    StatusPane* m_pStatus;
+    StatusPane* m_pImage;
+    StatusPane* m_pSize;
     ProgressBar* m_pProgress;
     std::int32_t m_lStatusLeft = 0;   // m: the margin on both sides of the strip
     std::int32_t m_lStatusWidth = kStatusWidth;

@@ -4,6 +4,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
 
 namespace tintorel {
 
@@ -39,11 +40,22 @@ std::vector<QPoint> IconPositions(const QRect& area, const std::vector<QSize>& s
     return points;
 }
 
-void ArrangeWindows(QMdiArea& cArea, int eArrange) {
-    if (eArrange == kArrangeCascade) {
-        cArea.cascadeSubWindows();
-        return;
+std::vector<QRect> CascadeRects(const QRect& area, const std::vector<QSize>& sizes, int iStep) {
+    std::vector<QRect> rects;
+    if (area.isEmpty()) return rects;
+    QPoint at = area.topLeft();
+    for (const QSize& s : sizes) {
+        if (at != area.topLeft() && (at.y() + iStep > area.bottom() + 1 || at.x() + iStep > area.right() + 1))
+            at = area.topLeft();
+        const int iWidth = std::min(s.width(), area.right() + 1 - at.x());
+        const int iHeight = std::min(s.height(), area.bottom() + 1 - at.y());
+        rects.emplace_back(at, QSize(iWidth, iHeight));
+        at += QPoint(iStep, iStep);
     }
+    return rects;
+}
+
+void ArrangeWindows(QMdiArea& cArea, int eArrange) {
     const QRect area = cArea.viewport()->rect();
     std::vector<QMdiSubWindow*> open, icons;
     for (QMdiSubWindow* pWindow : cArea.subWindowList(QMdiArea::CreationOrder)) {
@@ -62,12 +74,24 @@ void ArrangeWindows(QMdiArea& cArea, int eArrange) {
         for (std::size_t i = 0; i < points.size(); ++i) iTop = std::min(iTop, points[i].y());
         tileArea.setBottom(iTop - 1);
     }
+    for (QMdiSubWindow* pWindow : open)
+        if (pWindow->isMaximized()) pWindow->showNormal();
+    if (eArrange == kArrangeCascade) {
+        if (open.empty()) return;
+        std::vector<QSize> openSizes;
+        for (QMdiSubWindow* pWindow : open) openSizes.push_back(pWindow->size());
+        const int iStep = open.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, open.front());
+        const std::vector<QRect> rects = CascadeRects(tileArea, openSizes, iStep);
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+            open[i]->setGeometry(rects[i]);
+            open[i]->raise();
+        }
+        if (QMdiSubWindow* pActive = cArea.currentSubWindow()) pActive->raise();
+        return;
+    }
     const std::vector<QRect> rects = TileRects(tileArea, static_cast<int>(open.size()),
                                                eArrange == kArrangeTileHorizontal);
-    for (std::size_t i = 0; i < rects.size(); ++i) {
-        if (open[i]->isMaximized()) open[i]->showNormal();
-        open[i]->setGeometry(rects[i]);
-    }
+    for (std::size_t i = 0; i < rects.size(); ++i) open[i]->setGeometry(rects[i]);
 }
 
 }  // namespace tintorel

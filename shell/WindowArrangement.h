@@ -16,8 +16,15 @@ inline constexpr int kArrangeTileHorizontal = 1;
 inline constexpr int kArrangeTileVertical = 2;
 inline constexpr int kArrangeIcons = 3;
 
-// QMdiArea cascades but tiles only in a grid of its own and has no icon arrangement, so the
-// other three are laid out here.
+// QMdiArea tiles only in a grid of its own, cascades by its windows' size hints (which
+// shrinks a picture window to its title bar) and has no icon arrangement, so all four are
+// laid out here.
+//
+// Cascaded, the windows keep their sizes, in list order from the area's top left, each one a
+// title bar's height (iStep) lower and further right than the one before; a window whose
+// title bar would fall below the area, or beyond its right edge, starts again at the top
+// left. Each is cut to fit the area from where it stands.
+std::vector<QRect> CascadeRects(const QRect& area, const std::vector<QSize>& sizes, int iStep);
 //
 // Tiled horizontally, n windows lie one above another, each the area's full width; tiled
 // vertically, side by side, each its full height. The area is shared out to the pixel, the
@@ -27,8 +34,9 @@ std::vector<QRect> TileRects(const QRect& area, int n, bool bHorizontally);
 // a new row above when one is full.
 std::vector<QPoint> IconPositions(const QRect& area, const std::vector<QSize>& sizes);
 
-// Applies an arrangement code to the area's windows: tiling restores maximised windows and
-// leaves minimised ones in their row along the bottom, which it keeps free.
+// Applies an arrangement code to the area's windows: tiling and cascading restore maximised
+// windows and leave minimised ones in their row along the bottom, which they keep free. After
+// a cascade the windows overlap in list order, the active one on top.
 void ArrangeWindows(QMdiArea& cArea, int eArrange);
 
 }  // namespace tintorel

@@ -31,6 +31,25 @@ public:
     bool Start(const QString& sPath) override { return QProcess::startDetached(sPath, {}); }
 };
 
+// A label drawn as the classic 3-D look draws text in the highlight colour: etched, over a
+// copy of itself one pixel down and to the right in the shadow colour, so that it stands
+// out from a face nearly as light as itself.
+class EtchedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter cPainter(this);
+        const QRect cArea = contentsRect();
+        const int iFlags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+        cPainter.setPen(palette().color(QPalette::Shadow));
+        cPainter.drawText(cArea.translated(1, 1), iFlags, text());
+        cPainter.setPen(palette().color(QPalette::WindowText));
+        cPainter.drawText(cArea, iFlags, text());
+    }
+};
+
 QLabel* transparentLabel(QLabel* pLabel, const QFont& cFont, const QColor& cColour) {
     pLabel->setFont(cFont);
     pLabel->setAutoFillBackground(false);
@@ -90,7 +109,7 @@ frmAbout::frmAbout(std::unique_ptr<SystemInfoPrograms> pPrograms, QWidget* pPare
       m_pImgLogo(Named(new QWidget(m_pPicIcon), "imgLogo")),
       m_pImgIcon(Named(new QWidget(m_pPicIcon), "imgIcon")),
       m_pLblTitle(Named(new QLabel(QStringLiteral("Application Title"), this), "lblTitle")),
-      m_pLblVersion(Named(new QLabel(QStringLiteral("Version"), this), "lblVersion")),
+      m_pLblVersion(Named(new EtchedLabel(QStringLiteral("Version"), this), "lblVersion")),
       m_pLblDescription(Named(
           new QLabel(QStringLiteral("Welcome to the Corvantis simple image processing demonstration."), this),
           "lblDescription(0)")),

@@ -12,7 +12,10 @@
 #include "host/qt/QtClipboard.h"
 #include "host/qt/QtMessageBoxes.h"
 #include "host/qt/QtPictureLoader.h"
+#include "host/qt/QtShell.h"
 #include "dialogs/DialogFactoryImpl.h"
+#include "shell/ApplicationName.h"
+#include "shell/BrowserOpener.h"
 #include "shell/DialogFactory.h"
 #include "shell/TerminationWatcher.h"
 #include "shell/mfrmMain.h"
@@ -29,8 +32,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tintorel"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Corvantis Image Processor"));
+    tintorel::NameApplication();
     // Wayland desktops match the window to its menu entry and icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.corvantis.Tintorel"));
 
@@ -42,6 +44,7 @@ int main(int argc, char* argv[]) {
 
     std::unique_ptr<tintorel::DialogFactory> pDialogs = tintorel::MakeDialogFactory();
     tintorel::mfrmMain cMain(*pDialogs);
+    tintorel::hostqt::SetShellOpener(&cMain.Browser());
     tintorel::TerminationWatcher cWatcher;
     QObject::connect(&cWatcher, &tintorel::TerminationWatcher::terminationRequested, &cMain,
                      [&cMain](int) { cMain.Terminate(); });

@@ -22,6 +22,7 @@
 #include "platform/GCommonDialog.h"
 #include "platform/ProgressBar.h"
 #include "platform/cRegistry.h"
+#include "shell/BrowserOpener.h"
 #include "shell/DialogFactory.h"
 #include "shell/ShellEx.h"
 #include "shell/StatusStrip.h"
@@ -59,8 +60,16 @@ QString MRUMenuText(const std::string& sMenuCaption) {
     return sCaption.left(iPrefix + 3) + escapeAmpersands(sCaption.mid(iPrefix + 3));
 }
 
+QList<QKeySequence> CloseImageKeys() {
+    return {QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_W)};
+}
+
 mfrmMain::mfrmMain(DialogFactory& cDialogs, QWidget* pParent)
-    : QMainWindow(pParent), m_cDialogs(cDialogs), m_pMdiArea(new QMdiArea), m_pStatus(new StatusStrip) {
+    : QMainWindow(pParent),
+      m_cDialogs(cDialogs),
+      m_pMdiArea(new QMdiArea),
+      m_pStatus(new StatusStrip),
+      m_pBrowser(new BrowserOpener(this)) {
     setObjectName("mfrmMain");
     setWindowTitle(QStringLiteral("Corvantis DIB Section Image Processing Sample"));
     // The application workspace colour of the window system is the palette's dark role.
@@ -77,6 +86,8 @@ mfrmMain::mfrmMain(DialogFactory& cDialogs, QWidget* pParent)
     resize(1000, 700);
     m_loaded.append(this);
     BuildMenus();
+    connect(m_pBrowser, &BrowserOpener::Failed, this,
+            [this] { SetStatus(QStringLiteral("No web browser could be started."), kHash, kHash); });
     connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* pWindow) {
         if (auto* pImage = qobject_cast<frmImage*>(pWindow)) pImage->Form_Activate();
     });
@@ -169,6 +180,14 @@ void mfrmMain::BuildMenus() {
                       [this] { mnuHelp_Click(0); });
     m_aHelp[1] = separator(pHelp, "mnuHelp(1)");
     m_aHelp[2] = item(pHelp, "mnuHelp(2)", QStringLiteral("&About..."), QKeySequence(), [this] { mnuHelp_Click(2); });
+
+    // The window system's keys for closing the active child window; no menu shows them.
+    m_pCloseImage = new QAction(this);
+    m_pCloseImage->setObjectName("closeActiveImage");
+    m_pCloseImage->setShortcuts(CloseImageKeys());
+    m_pCloseImage->setShortcutContext(Qt::WindowShortcut);
+    addAction(m_pCloseImage);
+    connect(m_pCloseImage, &QAction::triggered, this, [this] { m_pMdiArea->closeActiveSubWindow(); });
 }
 
 // The Image and Colors menus, item for item from the operation table in its order: the
@@ -336,7 +355,13 @@ void mfrmMain::SetStatus(const QString& sMain, const QString& sImage, const QStr
 }
 
 void mfrmMain::SetProgressMax(std::int32_t lValue) { m_pStatus->prgMain()->SetMax(lValue); }
-void mfrmMain::SetProgressValue(std::int32_t lValue) { m_pStatus->prgMain()->SetPosition(lValue); }
+void mfrmMain::SetProgressValue(std::int32_t lValue) {
+    m_pStatus->prgMain()->SetPosition(lValue);
+    // No event loop runs while an operation reports: the strip and its bar are painted now
+    // (the relay calls at most once in its repaint interval). Letting events in instead
+    // would let input in too.
+    m_pStatus->RepaintNow();
+}
 
 void mfrmMain::SetShowProgress(bool bShow) {
     ProgressBar* pBar = m_pStatus->prgMain();
@@ -404,6 +429,14 @@ frmImage* mfrmMain::NewDocument() {
 
 void mfrmMain::ShowDocument(frmImage* pImage) {
     m_pMdiArea->addSubWindow(pImage);
+    // The child's own menu would claim the same keys, and a key claimed twice does nothing.
+    if (QMenu* pMenu = pImage->systemMenu()) {
+        for (QAction* pAction : pMenu->actions()) {
+            QList<QKeySequence> keys = pAction->shortcuts();
+            if (keys.removeIf([](const QKeySequence& k) { return CloseImageKeys().contains(k); }) > 0)
+                pAction->setShortcuts(keys);
+        }
+    }
     pImage->show();
     m_pMdiArea->setActiveSubWindow(pImage);
 }
@@ -461,6 +494,8 @@ void mfrmMain::PasteImage() {
         frmImage* pImage = NewDocument();
         if (pImage->OpenFile(QFile::decodeName(sPath.c_str()), true)) {
             ShowDocument(pImage);
+            // The open named the temporary file; the picture now has a name of its own.
+            SetStatus(QStringLiteral("Pasted as ") + pImage->FileTitle() + u'.', kHash, kHash);
         } else {
             delete pImage;
         }

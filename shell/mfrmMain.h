@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include <QKeySequence>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -19,6 +20,7 @@ class QMenu;
 
 namespace tintorel {
 
+class BrowserOpener;
 class DialogFactory;
 class ModalWindow;
 class StatusStrip;
@@ -31,6 +33,9 @@ inline constexpr const char* kDefaultWebAddress = "https://www.corvantis.example
 // The text of a recent-file menu item: the list's MenuCaption, whose leading "&n" is the
 // item's access key, with every "&" of the path part doubled so that it shows as itself.
 QString MRUMenuText(const std::string& sMenuCaption);
+
+// The keys that close the active picture window, asking as its close box does.
+QList<QKeySequence> CloseImageKeys();
 
 // The main window: a multiple-document window holding one frmImage per open picture, with the
 // menus, the status strip and the recent-files list. Every command is dispatched here: it
@@ -111,6 +116,10 @@ public:
     // The open documents in opening order.
     QList<frmImage*> Documents() const;
 
+    // Opens the web page; the program installs it as the shell's opener. When it reports that
+    // no browser could be started, the status line says so.
+    BrowserOpener& Browser() const { return *m_pBrowser; }
+
     QMdiArea* MdiArea() const { return m_pMdiArea; }
     StatusStrip* Status() const { return m_pStatus; }
     const cMRUFileList& MRUFiles() const { return m_cMRU; }
@@ -143,12 +152,14 @@ private:
     DialogFactory& m_cDialogs;
     QMdiArea* m_pMdiArea;
     StatusStrip* m_pStatus;
+    BrowserOpener* m_pBrowser;
     QMenu* m_pWindowMenu = nullptr;
     QList<QAction*> m_windowListActions;
     std::array<QAction*, 11> m_aFile{};
     std::array<QAction*, 3> m_aEdit{};
     std::array<QAction*, 4> m_aWindow{};
     std::array<QAction*, 3> m_aHelp{};
+    QAction* m_pCloseImage = nullptr;
     cMRUFileList m_cMRU;
     std::int32_t m_lNewImageCounter = 0;
     mutable QList<QPointer<QWidget>> m_loaded;

@@ -2,8 +2,6 @@
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -14,81 +12,26 @@
 #include <span>
 
 #include "host/core/Error.h"
+#include "host/core/FileBytes.h"
 #include "host/core/gdi.h"
 #include "host/qt/BitmapDecoder.h"
+#include "host/qt/GifDecoder.h"
+#include "host/qt/picture_checks.h"
+#include "host/qt/PngDecoder.h"
+#include "host/qt/QtReaderMessages.h"
 
 namespace tintorel::hostqt {
 namespace {
 
-[[noreturn]] void fail(std::int32_t lNumber, const std::string& sDescription) {
-    throw Error(lNumber, kAppName, sDescription);
-}
-[[noreturn]] void invalid(const std::string& sWhy) { fail(errors::kInvalidPicture, sWhy); }
-[[noreturn]] void truncated() { invalid("the file is truncated"); }
+using checks::checkSize;
+using checks::fail;
+using checks::invalid;
+using checks::truncated;
 
-void checkSize(std::int64_t lWidth, std::int64_t lHeight, std::int64_t lMaxPixels) {
-    if (lWidth <= 0 || lHeight <= 0) invalid("the picture has a width or height of 0 or less");
-    if (lWidth * lHeight > lMaxPixels) {
-        std::string s = "the picture is too large to open: ";
-        s.append(std::to_string(lWidth)).append(" x ").append(std::to_string(lHeight));
-        s.append(" pixels, more than ").append(std::to_string(lMaxPixels / 1'000'000)).append(" megapixels");
-        fail(errors::kOutOfMemory, s);
-    }
-}
+// What the last load on this thread found wrong with a picture it still loaded.
+thread_local std::string t_sWarning;
 
-// Bounds-checked little- and big-endian reads; every offset is checked by the caller.
-struct Bytes {
-    const std::uint8_t* p;
-    std::size_t n;
-    std::uint32_t u16(std::size_t i) const { return std::uint32_t(p[i]) | std::uint32_t(p[i + 1]) << 8; }
-    std::uint32_t u32(std::size_t i) const { return u16(i) | u16(i + 2) << 16; }
-    std::uint32_t be16(std::size_t i) const { return std::uint32_t(p[i]) << 8 | std::uint32_t(p[i + 1]); }
-    bool has(std::size_t uFrom, std::size_t uCount) const { return uFrom <= n && uCount <= n - uFrom; }
-};
-
-// --- GIF -----------------------------------------------------------------------------------
-
-// Skips a chain of data sub-blocks; false when the file ends inside it.
-bool skipSubBlocks(const Bytes& b, std::size_t& uPos) {
-    for (;;) {
-        if (!b.has(uPos, 1)) return false;
-        const std::size_t uLength = b.p[uPos++];
-        if (uLength == 0) return true;
-        if (!b.has(uPos, uLength)) return false;
-        uPos += uLength;
-    }
-}
-
-// The logical screen (which Qt allocates whole) and the first frame, the one that is read.
-void checkGif(const Bytes& b, std::int64_t lMaxPixels) {
-    if (!b.has(0, 13)) truncated();
-    checkSize(b.u16(6), b.u16(8), lMaxPixels);
-    std::size_t uPos = 13;
-    if (b.p[10] & 0x80) uPos += 3u << ((b.p[10] & 7) + 1);
-    for (;;) {
-        if (!b.has(uPos, 1)) truncated();
-        const std::uint8_t uIntroducer = b.p[uPos++];
-        if (uIntroducer == 0x21) {
-            ++uPos;   // the extension's label
-            if (!skipSubBlocks(b, uPos)) truncated();
-        } else if (uIntroducer == 0x2C) {
-            if (!b.has(uPos, 9)) truncated();
-            checkSize(b.u16(uPos + 4), b.u16(uPos + 6), lMaxPixels);
-            const std::uint8_t uFlags = b.p[uPos + 8];
-            uPos += 9;
-            if (uFlags & 0x80) uPos += 3u << ((uFlags & 7) + 1);
-            if (!b.has(uPos, 1)) truncated();
-            if (b.p[uPos] < 1 || b.p[uPos] > 11) invalid("the GIF's compressed pixels are damaged");
-            ++uPos;
-            if (!skipSubBlocks(b, uPos)) truncated();
-            return;
-        } else if (uIntroducer == 0x3B) {
-            invalid("the GIF holds no picture");
-        } else {
-            invalid("the GIF is damaged");
-        }
-    }
-}
+using checks::Bytes;
 
 // --- JPEG ----------------------------------------------------------------------------------
 
@@ -100,7 +43,7 @@ std::string checkJpeg(const Bytes& b, std::int64_t lMaxPixels) {
     bool bFrame = false;
     const auto ended = [&]() -> std::string {
         if (iScans == 0) truncated();
-        return "the file is truncated: the part of the picture it lacks is filled in";
+        return checks::kFilledIn;
     };
     for (;;) {
         while (b.has(uPos, 1) && b.p[uPos] != 0xFF) ++uPos;   // stray bytes, which the decoder skips too
@@ -141,59 +84,35 @@ std::string checkJpeg(const Bytes& b, std::int64_t lMaxPixels) {
 
 // Checks what Qt's readers would otherwise take on trust; returns a warning or "".
 std::string checkPicture(const Bytes& b, std::int64_t lMaxPixels) {
-    if (b.has(0, 6) && (std::memcmp(b.p, "GIF87a", 6) == 0 || std::memcmp(b.p, "GIF89a", 6) == 0)) {
-        checkGif(b, lMaxPixels);
-    } else if (b.has(0, 3) && b.p[0] == 0xFF && b.p[1] == 0xD8 && b.p[2] == 0xFF) {
-        return checkJpeg(b, lMaxPixels);
-    }
+    if (b.has(0, 3) && b.p[0] == 0xFF && b.p[1] == 0xD8 && b.p[2] == 0xFF) return checkJpeg(b, lMaxPixels);
     return {};
 }
 
-}  // namespace
 
-QtPictureLoader::QtPictureLoader(std::int64_t lMaxPixels) : m_lMaxPixels(lMaxPixels) {}
+// Every other format, through Qt's readers.
+host::PlainBitmap decodeWithQt(std::span<const std::uint8_t> bytes, std::int64_t lMaxPixels) {
+    std::string sWarning = checkPicture(Bytes{bytes.data(), bytes.size()}, lMaxPixels);
+    // What Qt's readers and the libraries under them say stays here; libjpeg's word that the
+    // data ended early is the one that matters.
+    const QtReaderMessages messages;
 
-host::PlainBitmap QtPictureLoader::Load(const std::string& sFileName) {
-    m_sWarning.clear();
-    const QString sPath = QString::fromStdString(sFileName);
-    const QFileInfo info(sPath);
-    if (!info.exists()) fail(errors::kFileNotFound, "File not found");
-    if (info.isDir() || !info.isReadable()) fail(errors::kFileAccess, "Path/File access error");
-
-    QFile file(sPath);
-    if (!file.open(QIODevice::ReadOnly)) fail(errors::kFileAccess, "Path/File access error");
-    if (file.size() == 0) invalid("Invalid picture");
-    // Mapped, the file is looked at and decoded without a copy; a pipe or the like is read.
-    if (const uchar* pMapped = file.map(0, file.size())) return Decode(pMapped, static_cast<std::size_t>(file.size()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) fail(errors::kFileAccess, "Path/File access error");
-    return Decode(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
-}
-
-host::PlainBitmap QtPictureLoader::Decode(const std::uint8_t* pBytes, std::size_t uSize) {
-    const std::span<const std::uint8_t> bytes(pBytes, uSize);
-    if (IsBitmapFile(bytes)) {   // decoded here, every header form, depth and coding
-        m_sWarning.clear();
-        return DecodeBitmap(bytes, m_lMaxPixels);
-    }
-    m_sWarning = checkPicture(Bytes{pBytes, uSize}, m_lMaxPixels);
-
-    QImageReader::setAllocationLimit(AllocationLimitMb(m_lMaxPixels));
+    QImageReader::setAllocationLimit(AllocationLimitMb(lMaxPixels));
     QBuffer buffer;
-    buffer.setData(QByteArray::fromRawData(reinterpret_cast<const char*>(pBytes), static_cast<qsizetype>(uSize)));
+    buffer.setData(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
-    if (size.isValid()) checkSize(size.width(), size.height(), m_lMaxPixels);
+    if (size.isValid()) checkSize(size.width(), size.height(), lMaxPixels);
 
     QImage image = reader.read();   // the first frame of an animation
     if (image.isNull()) {
         if (reader.error() == QImageReader::DeviceError) fail(errors::kFileAccess, "Path/File access error");
         fail(errors::kInvalidPicture, "Invalid picture");
     }
-    checkSize(image.width(), image.height(), m_lMaxPixels);
+    checkSize(image.width(), image.height(), lMaxPixels);
+    if (sWarning.empty() && messages.Contains("premature end")) sWarning = checks::kFilledIn;
 
     if (image.hasAlphaChannel()) {
         // Transparent pixels as drawn on a fresh, zeroed (black) surface.
@@ -225,7 +144,45 @@ host::PlainBitmap QtPictureLoader::Decode(const std::uint8_t* pBytes, std::size_
             pOut[2] = static_cast<std::uint8_t>(qRed(pIn[x]));
         }
     }
-    cPlain.sWarning = m_sWarning;
+    cPlain.sWarning = sWarning;
+    return cPlain;
+}
+
+}  // namespace
+
+QtPictureLoader::QtPictureLoader(std::int64_t lMaxPixels) : m_lMaxPixels(lMaxPixels) {}
+
+const std::string& QtPictureLoader::Warning() const { return t_sWarning; }
+
+host::PlainBitmap QtPictureLoader::Load(const std::string& sFileName) {
+    t_sWarning.clear();
+    const host::FileBytes file = host::ReadFileBytes(sFileName, MaxPictureFileBytes(m_lMaxPixels));
+    switch (file.eResult) {
+    case host::FileRead::kDone:
+        break;
+    case host::FileRead::kNotFound:
+        fail(errors::kFileNotFound, "File not found");
+    case host::FileRead::kFolder:
+    case host::FileRead::kNoAccess:
+        fail(errors::kFileAccess, "Path/File access error");
+    case host::FileRead::kChanged:
+        invalid("the file changed size while it was read");
+    case host::FileRead::kTooLarge:
+        fail(errors::kOutOfMemory, "the file is too large to open: it holds more than " +
+                                       std::to_string(MaxPictureFileBytes(m_lMaxPixels) >> 20) + " MB");
+    }
+    if (file.sBytes.empty()) invalid("Invalid picture");
+    return Decode(reinterpret_cast<const std::uint8_t*>(file.sBytes.data()), file.sBytes.size());
+}
+
+host::PlainBitmap QtPictureLoader::Decode(const std::uint8_t* pBytes, std::size_t uSize) {
+    t_sWarning.clear();
+    const std::span<const std::uint8_t> bytes(pBytes, uSize);
+    host::PlainBitmap cPlain = IsBitmapFile(bytes) ? DecodeBitmap(bytes, m_lMaxPixels)
+                               : IsGifFile(bytes)  ? DecodeGif(bytes, m_lMaxPixels)
+                               : IsPngFile(bytes)  ? DecodePng(bytes, m_lMaxPixels)
+                                                   : decodeWithQt(bytes, m_lMaxPixels);
+    t_sWarning = cPlain.sWarning;
     return cPlain;
 }
 

@@ -17,6 +17,9 @@ namespace tintorel::hostqt::checks {
 [[noreturn]] inline void invalid(const std::string& sWhy) { fail(errors::kInvalidPicture, sWhy); }
 [[noreturn]] inline void truncated() { invalid("the file is truncated"); }
 
+// The warning of a picture that loads although its data ends early.
+inline constexpr const char* kFilledIn = "the file is truncated: the part of the picture it lacks is filled in";
+
 // A width or height of 0 or less, or more pixels than lMaxPixels, before anything is allocated.
 inline void checkSize(std::int64_t lWidth, std::int64_t lHeight, std::int64_t lMaxPixels) {
     if (lWidth <= 0 || lHeight <= 0) invalid("the picture has a width or height of 0 or less");

@@ -1,6 +1,8 @@
 // The about box: its texts, the fade and softening sequence through its step function, the
 // timer's settings, and System Info with stand-in programs.
 
+#include <cmath>
+
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -56,6 +58,7 @@ private slots:
     void okEnterEscAndCloseBoxStopTheTimer_data();
     void okEnterEscAndCloseBoxStopTheTimer();
     void geometryFromTwips();
+    void versionIsEtched();
 };
 
 void AboutTest::loadSetsTextsAndStartsTheTimer() {
@@ -208,3 +211,46 @@ int RunAboutTests(int argc, char** argv) {
 }
 
 #include "About_test.moc"
+
+namespace {
+// The contrast ratio of two colours by their relative luminance, from 1 to 21.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+}  // namespace
+
+// The version keeps the highlight colour and is legible by a shadow copy one pixel down and
+// to the right.
+void AboutTest::versionIsEtched() {
+    frmAbout cAbout;
+    cAbout.Load();
+    auto* pVersion = control<QLabel>(cAbout, "lblVersion");
+    const QColor cLight = pVersion->palette().color(QPalette::WindowText);
+    const QColor cShadow = pVersion->palette().color(QPalette::Shadow);
+    QCOMPARE(cLight, cAbout.palette().color(QPalette::Light));
+    QVERIFY2(contrast(cShadow, cAbout.palette().color(QPalette::Window)) >= 3.0,
+             qPrintable(cShadow.name() + " on " + cAbout.palette().color(QPalette::Window).name()));
+    const QImage cShot = pVersion->grab().toImage();
+    const QColor cFace = cShot.pixelColor(0, 0);
+    int iLight = 0, iEtched = 0;
+    for (int y = 0; y + 1 < cShot.height(); ++y)
+        for (int x = 0; x + 1 < cShot.width(); ++x)
+            if (cShot.pixelColor(x, y) == cLight) {
+                ++iLight;
+                if (cShot.pixelColor(x + 1, y + 1) != cFace) ++iEtched;
+            }
+    QVERIFY(iLight > 20);
+    // Below and right of the strokes lies their shadow, not the bare face (the rasteriser may
+    // place a glyph's edge a pixel apart between the two copies).
+    QVERIFY2(iEtched * 100 >= iLight * 95, qPrintable(QString("%1 of %2").arg(iEtched).arg(iLight)));
+    // The shadow shows where the text leaves it uncovered: much darker than the face.
+    int iDarkest = 255;
+    for (int y = 0; y < cShot.height(); ++y)
+        for (int x = 0; x < cShot.width(); ++x) iDarkest = std::min(iDarkest, cShot.pixelColor(x, y).value());
+    QVERIFY2(iDarkest <= cShadow.value() + 32, qPrintable(QString::number(iDarkest)));
+}

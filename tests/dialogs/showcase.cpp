@@ -20,6 +20,7 @@
 #include "engine/OperationTable.h"
 #include "host/qt/QtMessageBoxes.h"
 #include "host/qt/QtPictureLoader.h"
+#include "shell/ApplicationName.h"
 #include "shell/mfrmMain.h"
 
 namespace {
@@ -52,7 +53,7 @@ void click(QWidget* pTarget, QPoint cAt) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Corvantis Image Processor"));
+    tintorel::NameApplication();
     const QString sOut = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(sOut);
     QTemporaryDir cDir;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include "engine/cImageProcessDIB.h"
 #include "host/core/vector_target.h"
@@ -56,6 +58,40 @@ TEST(HlsVectorPath, LightenAndColouriseMatchTheScalarProceduresOnEveryTarget) {
         {"colourise -3 (out of range)", [](cImageProcessDIB& e, cDIBSection& c) { e.Colourise(c, -3.0f, 0.5f); }},
     };
     for (const Op& op : ops) test::expectEveryPathMatchesTheReference(cSource, op.run, op.name);
+}
+
+// The vector path divides the channels by 255 as a double multiplication rounded to single
+// precision (over255); for each of the 256 levels that is the single-precision quotient.
+TEST(HlsVectorPath, DivisionBy255AsAMultiplicationGivesTheQuotients) {
+    for (int x = 0; x < 256; ++x)
+        EXPECT_EQ(static_cast<float>(static_cast<double>(x) * (1.0 / 255.0)), static_cast<float>(x) / 255.0f) << x;
+}
+
+// Every 24-bit colour, since the vector path takes the hue's numerator and the saturation's
+// denominator by lane before dividing, Colourise finds a zero hue without the division, and
+// with AVX2 looks each pixel up by its largest and smallest channels.
+TEST(HlsVectorPath, EveryColourMatchesTheScalarProcedures) {
+    const cDIBSection cSource = test::makeEveryColourPicture();
+    const std::pair<const char*, std::function<void(cImageProcessDIB&, cDIBSection&)>> ops[] = {
+        {"lighten 20", [](cImageProcessDIB& e, cDIBSection& c) { e.Lighten(c, 20); }},
+        {"lighten -50", [](cImageProcessDIB& e, cDIBSection& c) { e.Lighten(c, -50); }},
+        {"colourise 2", [](cImageProcessDIB& e, cDIBSection& c) { e.Colourise(c, 2.0f, 0.5f); }},
+    };
+    cImageProcessDIB cEngine;
+    for (const auto& [sName, run] : ops) {
+        cDIBSection cExpected = test::copyOf(cSource);
+        detail::SetVectorTarget(detail::VectorTarget::Scalar);
+        run(cEngine, cExpected);
+        for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
+            if (eTarget == detail::VectorTarget::Scalar) continue;
+            detail::SetVectorTarget(eTarget);
+            cDIBSection c = test::copyOf(cSource);
+            run(cEngine, c);
+            if (test::bytesOf(c) != test::bytesOf(cExpected))
+                ADD_FAILURE() << sName << ", " << detail::VectorTargetName(eTarget) << ": " << test::firstDifferences(c, cExpected);
+        }
+    }
+    detail::SetVectorTarget(detail::BestVectorTarget());
 }
 
 }  // namespace

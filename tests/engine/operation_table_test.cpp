@@ -38,8 +38,8 @@ TEST(OperationTable, EveryEntryRunsOnTinyPictures) {
 }
 
 // The combinations of a picture with one of its own size, or with itself, reuse its buffers;
-// the result is the engine call on fresh copies of the two sources, and the work buffer holds
-// the second source.
+// the result is the engine call on fresh copies of the two sources, and the second source is
+// left as it was.
 TEST(OperationTable, SameSizeCombinationsGiveTheEngineResult) {
     for (auto [w, h, bItself] : {std::tuple{9, 40, false}, {9, 40, true}, {301, 23, false}, {301, 23, true}})
         for (const char* sWord : {"add", "darkest", "lightest"})
@@ -68,7 +68,9 @@ TEST(OperationTable, SameSizeCombinationsGiveTheEngineResult) {
                             << sWord << " " << lM1 << "," << lO1 << "," << lM2 << "," << lO2 << " "
                             << detail::VectorTargetName(eTarget) << " " << iThreads << " on " << w << "x" << h
                             << (bItself ? ", with itself" : "");
-                        EXPECT_EQ(test::firstDifferences(cWork, cSecond), "") << sWord << ": the work buffer holds the second source";
+                        if (!bItself) {
+                            EXPECT_EQ(test::bytesOf(cSecond), test::bytesOf(cFrom)) << sWord << ": the second source";
+                        }
                     }
 }
 
@@ -117,10 +119,10 @@ TEST(OperationTable, ResampleCommandGivesResampleResultAndAClearWorkBuffer) {
     EXPECT_EQ(cWork.Width(), 30);
 }
 
-// The negative writes 255 - picture into the work buffer and copies it back, in one pass on
-// the vector targets: both buffers, pixel bytes only (row padding kept), every target and
-// thread count; buffers of unequal size are refused untouched.
-TEST(OperationTable, NegativeWritesBothBuffersAsThePlainSequenceDoes) {
+// The negative gives the picture of the plain sequence (255 - picture into the work buffer,
+// copied back), pixel bytes only (row padding kept), on every target and thread count;
+// buffers of unequal size are refused untouched.
+TEST(OperationTable, NegativeGivesThePictureOfThePlainSequence) {
     const OperationInfo* op = findOperation("negative");
     ASSERT_NE(op, nullptr);
     for (auto [w, h] : {std::pair{1, 1}, {5, 3}, {33, 70}}) {
@@ -137,7 +139,6 @@ TEST(OperationTable, NegativeWritesBothBuffersAsThePlainSequenceDoes) {
                 cEngine.SetThreadCount(iThreads);
                 op->run(*op, {cEngine, cPicture, cWork}, {});
                 EXPECT_EQ(test::firstDifferences(cPicture, cPicture0), "") << w << "x" << h << " " << detail::VectorTargetName(eTarget);
-                EXPECT_EQ(test::firstDifferences(cWork, cWork0), "") << w << "x" << h << " " << detail::VectorTargetName(eTarget);
             }
         detail::SetVectorTarget(detail::BestVectorTarget());
     }

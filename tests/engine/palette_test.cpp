@@ -163,7 +163,6 @@ TEST_F(PaletteFiles, FilesThatCannotBeReadFailAndLeaveThePaletteEmpty) {
 }
 
 TEST(Palette216ie, CubeThenFortyGrays) {
-    // Not __FILE__: ccache's base folder makes it relative to the build folder.
     const fs::path p = fs::path(TINTOREL_SOURCE_DIR) / "data" / "216ie.pal";
     cPalette cPal;
     ASSERT_TRUE(cPal.LoadFromFile(p.string()));
@@ -526,6 +525,47 @@ TEST_F(PaletteFiles, PalettesTooLargeForTheTableAreAskedEachTime) {
     }
 }
 
+// A palette dense enough for the cache of answers: colours asked for again and again, by
+// several threads at once, many of them sharing a slot, get the palette's answer each time.
+TEST_F(PaletteFiles, CachedAnswersOfLargePalettesAreThePalettes) {
+    std::uint64_t uState = 31;
+    auto next = [&uState] { return static_cast<std::uint32_t>(host::SplitMix64(++uState)); };
+    std::vector<cPalette::Entry> aEntries;
+    for (int i = 0; i < detail::PaletteTable::kMinCachedEntries; ++i) {
+        const std::uint32_t u = next();
+        aEntries.push_back({std::uint8_t(u), std::uint8_t(u >> 8), std::uint8_t(u >> 16)});
+    }
+    const cPalette cPal = paletteOf(aEntries, (m_dir / "dense.pal").string());
+    std::vector<std::uint32_t> aColours, aExpected;
+    for (int i = 0; i < 50000; ++i) {
+        const std::uint32_t u = next() & 0xFFFFFFu;
+        aColours.push_back(u);
+        aExpected.push_back(std::uint32_t(cPal.ClosestIndex(std::int32_t(u >> 16), std::int32_t((u >> 8) & 255), std::int32_t(u & 255)) - 1));
+    }
+    for (int q = 0; q < 50; ++q) {
+        const std::uint32_t u = aColours[std::size_t(q)];
+        ASSERT_EQ(std::int32_t(aExpected[std::size_t(q)]) + 1,
+                  closestByScan(cPal, std::int32_t(u >> 16), std::int32_t((u >> 8) & 255), std::int32_t(u & 255)));
+    }
+    const auto pTable = std::make_unique<detail::PaletteTable>(cPal);
+    ASSERT_TRUE(pTable->HasCache());
+    constexpr int kThreads = 4;
+    std::string aDifferences[kThreads];
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            // Each thread its own order, three rounds over the colours.
+            for (std::size_t k = 0; k < 3 * aColours.size(); ++k) {
+                const std::size_t i = (k * 7919 + std::size_t(t) * 104729) % aColours.size();
+                const std::uint32_t uPosition = pTable->Position(aColours[i]);
+                if (uPosition != aExpected[i] && aDifferences[t].size() < 200)
+                    aDifferences[t] += "colour " + std::to_string(aColours[i]) + ": " + std::to_string(uPosition) + "; ";
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(aDifferences[t], "") << "thread " << t;
+}
+
 // A work buffer whose row padding holds bytes of its own, which both buffers end with.
 cDIBSection workBufferFor(const cDIBSection& c) {
     cDIBSection cWork = test::makeNoisePicture(c.Width(), c.Height(), 5);
@@ -587,6 +627,56 @@ TEST_F(PaletteFiles, EveryVectorTargetMatchesTheColumnScan) {
             cEngine.ApplyPalette(c, cWork, cPal);
         },
         "216ie.pal");
+}
+
+// The column scan as written, with the nearest entry found by the scan of every entry.
+void applyPaletteByScan(cDIBSection& cFrom, const cPalette& cPal) {
+    const std::int32_t w = cFrom.Width(), h = cFrom.Height();
+    cDIBSection cTo = test::copyOf(cFrom);
+    for (std::int32_t x = 0; x < w; ++x)
+        for (std::int32_t r = 0; r < h; ++r) {
+            const std::int32_t i = closestByScan(cPal, at(cFrom, x, r, 2), at(cFrom, x, r, 1), at(cFrom, x, r, 0));
+            test::setPixel(cTo, x, r, std::uint8_t(cPal.Blue(i)), std::uint8_t(cPal.Green(i)), std::uint8_t(cPal.Red(i)));
+            std::int32_t aError[3], lTotal = 0;
+            for (int c = 0; c < 3; ++c) lTotal += std::abs(aError[c] = at(cFrom, x, r, c) - at(cTo, x, r, c));
+            if (lTotal <= 3) continue;
+            for (int c = 0; c < 3; ++c) {
+                if (x < w - 2) at(cFrom, x + 1, r, c) = std::uint8_t(std::clamp(at(cFrom, x + 1, r, c) + 7 * aError[c] / 16, 0, 255));
+                if (r < h - 1 && 0 < x && x < w - 1)
+                    at(cFrom, x, r + 1, c) = std::uint8_t(std::clamp(at(cFrom, x, r + 1, c) + 4 * aError[c] / 16, 0, 255));
+            }
+        }
+    cFrom = test::copyOf(cTo);
+}
+
+// Palettes of a few thousand entries, too many for the grid, so searched through the index, on
+// every path against the scan of every entry, byte for byte.
+TEST_F(PaletteFiles, LargePalettesMapAsTheScanOfEveryEntryDoes) {
+    std::uint64_t uState = 23;
+    auto next = [&uState](std::uint64_t uLimit) { return static_cast<std::uint8_t>(host::SplitMix64(++uState) % uLimit); };
+    std::vector<cPalette::Entry> aRandom, aLattice;
+    for (int i = 0; i < 4500; ++i) aRandom.push_back({next(256), next(256), next(256)});
+    for (int i = 0; i < 500; ++i) aRandom.push_back(aRandom[next(250) * 18 % 4500]);
+    for (int i = 0; i < 5000; ++i) aLattice.push_back({std::uint8_t(next(16) * 17), std::uint8_t(next(16) * 17), std::uint8_t(next(16) * 17)});
+    const std::pair<cPalette, const char*> palettes[] = {
+        {paletteOf(aRandom, (m_dir / "random.pal").string()), "4500 random entries, 500 of them repeated"},
+        {paletteOf(aLattice, (m_dir / "lattice.pal").string()), "5000 entries of a lattice 17 levels apart: ties"},
+    };
+    const cDIBSection cStart = test::makeNoisePicture(101, 60, 77);
+    for (const auto& [cPal, sWhy] : palettes) {
+        cDIBSection cExpected = test::copyOf(cStart);
+        applyPaletteByScan(cExpected, cPal);
+        cImageProcessDIB cEngine;
+        for (const detail::VectorTarget eTarget : {detail::VectorTarget::Scalar, detail::BestVectorTarget()})
+            for (int iThreads : {1, 4}) {
+                detail::SetVectorTarget(eTarget);
+                cEngine.SetThreadCount(iThreads);
+                cDIBSection c = test::copyOf(cStart), cWork = test::makeNoisePicture(101, 60, 5);
+                cEngine.ApplyPalette(c, cWork, cPal);
+                EXPECT_EQ(test::firstDifferences(c, cExpected), "") << sWhy << ", " << detail::VectorTargetName(eTarget) << ", " << iThreads << " threads";
+            }
+        detail::SetVectorTarget(detail::BestVectorTarget());
+    }
 }
 
 // A listener that fails part way on 7 threads: its exception reaches the caller, with no

@@ -64,19 +64,23 @@ TEST(RankFilters, IsolatedPixelsAndPrimaries) {
 }
 
 TEST(RankFilters, MatchTheReferenceOnNoise) {
-    const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1}, {2, 7}, {7, 2}, {3, 3}, {5, 3}, {29, 13}, {301, 203}};
+    // The last size has a strip too wide for the ring of rows, which computes into the work buffer.
+    const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 1}, {2, 7}, {7, 2}, {3, 3}, {5, 3}, {29, 13}, {301, 203}, {9010, 5}};
     for (std::int32_t eType : {9, 10, 11})
-        for (auto [w, h] : sizes)
-            for (auto [iThreads, lStrip] : {std::pair{1, 0}, {2, 1}, {7, 2}, {3, 40}, {8, 2}, {9, 0}})
+        for (auto [w, h] : sizes) {
+            const cDIBSection c = test::makeNoisePicture(w, h, std::uint32_t(eType * 31 + w));
+            const cDIBSection cExpected = test::referenceRank(c, eType);
+            for (auto [iThreads, lStrip] : {std::pair{1, 0}, {2, 1}, {7, 2}, {4, 3}, {3, 40}, {8, 2}, {9, 0}, {2, 9000}})
                 for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
-                    const cDIBSection c = test::makeNoisePicture(w, h, std::uint32_t(eType * 31 + w));
+                    if (w > 9000 && lStrip != 0 && lStrip < 9000) continue;   // thousands of strips tell nothing new
                     detail::SetVectorTarget(eTarget);
                     const cDIBSection cFiltered = filtered(test::copyOf(c), eType, iThreads, lStrip);
                     detail::SetVectorTarget(detail::BestVectorTarget());
-                    EXPECT_EQ(test::firstDifferences(cFiltered, test::referenceRank(c, eType)), "")
-                        << "type " << eType << " on " << w << "x" << h << ", " << iThreads << " threads, "
-                        << detail::VectorTargetName(eTarget);
+                    EXPECT_EQ(test::firstDifferences(cFiltered, cExpected), "")
+                        << "type " << eType << " on " << w << "x" << h << ", strip " << lStrip << ", " << iThreads
+                        << " threads, " << detail::VectorTargetName(eTarget);
                 }
+        }
 }
 
 TEST(MedianFilter, NetworkAgreesWithSortingOnManyWindows) {

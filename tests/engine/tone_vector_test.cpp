@@ -43,16 +43,7 @@ TEST(ToneVectorPath, GrayScaleBlocksAndTailsMatchThePlainLoop) {
 // Every one of the 2^24 colours once, so every sum the level is taken of, the exact halves
 // that round to even among them.
 TEST(ToneVectorPath, GrayScaleOfEveryColourMatchesThePlainLoop) {
-    cDIBSection cSource;
-    cSource.Create(4096, 4096);
-    for (std::int32_t r = 0; r < 4096; ++r) {
-        std::uint8_t* p = &test::at(cSource, 0, r, 0);
-        for (std::int32_t x = 0; x < 4096; ++x, p += 3) {
-            p[0] = std::uint8_t(x);
-            p[1] = std::uint8_t(r);
-            p[2] = std::uint8_t((x >> 8) | (r >> 8 << 4));
-        }
-    }
+    const cDIBSection cSource = test::makeEveryColourPicture();
     cImageProcessDIB cEngine;
     cDIBSection cExpected = test::copyOf(cSource);
     detail::SetVectorTarget(detail::VectorTarget::Scalar);

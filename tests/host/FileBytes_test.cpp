@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "host/core/FileBytes.h"
-#include "support/temp_folder.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ using host::FileRead;
 using host::ReadFileBytes;
 
 TEST(FileBytes, RegularFilesAndTheirFailures) {
-    const test::TempFolder folder;
+    const test::ScratchFolder folder;
     const std::string sBytes("some\0bytes\xFF", 11);
     folder.Write("plain", sBytes);
     folder.Write("empty", "");
@@ -50,7 +50,7 @@ TEST(FileBytes, RegularFilesAndTheirFailures) {
 }
 
 TEST(FileBytes, AFileThatShrinksOrGrowsWhileReadIsReportedChanged) {
-    const test::TempFolder folder;
+    const test::ScratchFolder folder;
     const std::string sPath = folder.Write("f", "0123456789");
     for (std::size_t uStatedSize : {std::size_t{20}, std::size_t{9}, std::size_t{10}}) {
         const int iFd = ::open(sPath.c_str(), O_RDONLY);
@@ -63,7 +63,7 @@ TEST(FileBytes, AFileThatShrinksOrGrowsWhileReadIsReportedChanged) {
 }
 
 TEST(FileBytes, AFifoIsReadAsAStreamUpToTheLimit) {
-    const test::TempFolder folder;
+    const test::ScratchFolder folder;
     const std::string sFifo = folder.Path("fifo");
     ASSERT_EQ(::mkfifo(sFifo.c_str(), 0600), 0);
     const std::string sBytes(200'000, 'x');   // more than one pipe's buffer and one read
@@ -87,7 +87,7 @@ TEST(FileBytes, AFifoIsReadAsAStreamUpToTheLimit) {
 }
 
 TEST(FileBytes, ACharacterDeviceIsReadAsAStream) {
-    const test::TempFolder folder;
+    const test::ScratchFolder folder;
     const std::string sZero = folder.Path("zero");
     if (::mknod(sZero.c_str(), S_IFCHR | 0600, makedev(1, 5)) != 0) GTEST_SKIP() << "making a device needs root";
     EXPECT_EQ(ReadFileBytes(sZero, 100'000).eResult, FileRead::kTooLarge);   // endless zeros

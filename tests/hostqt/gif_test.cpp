@@ -64,6 +64,8 @@ TEST(Gif, TheFirstFrameOnTheLogicalScreen) {
     transparent.iTransparent = 1;
     GifFrame transparentUnused = frame(3, 1, aRGBW, 3, 0, 0, 2, 1, {0, 2});
     transparentUnused.iTransparent = 1;
+    GifFrame local = frame(3, 2, {R, G}, 1, 0, 0, 2, 2, {0, 1, 1, 0});
+    local.aLocal = {B, W};
     GifFrame localOnly = frame(3, 1, {}, 0, 0, 0, 2, 1, {1, 0});
     localOnly.aLocal = {R, G};
     GifFrame twoFrames = frame(2, 1, aRGBW, 0, 0, 0, 2, 1, {0, 1});
@@ -75,7 +77,10 @@ TEST(Gif, TheFirstFrameOnTheLogicalScreen) {
         {"frame wholly off the screen", frame(2, 1, aRGBW, 1, 5, 5, 2, 1, {0, 0}), {2, 1, {G, G}}},
         {"transparent pixels and the uncovered ones are black", transparent, {3, 1, {K, R, K}}},
         {"a transparent index no pixel uses", transparentUnused, {3, 1, {R, B, K}}},
+        {"a frame's own table, background from the global one", local, {3, 2, {B, W, G, W, B, G}}},
         {"a frame's own table and no global one", localOnly, {3, 1, {G, R, K}}},
+        {"an index past the table", frame(2, 1, {R, G}, 0, 0, 0, 2, 1, {1, 5}), {2, 1, {G, K}}},
+        {"a background index past the table", frame(2, 1, {R, G}, 7, 0, 0, 1, 1, {1}), {2, 1, {G, K}}},
         {"only the first frame", twoFrames, {2, 1, {R, G}}},
     };
     for (const GifCase& c : aCases) EXPECT_EQ(decode(test::gifBytes(c.tFrame)), c.expected) << c.sName;
@@ -83,7 +88,7 @@ TEST(Gif, TheFirstFrameOnTheLogicalScreen) {
 
 TEST(Gif, InterlacedFramesOfEveryHeightKeepTheirRowsInOrder) {
     const std::vector<std::uint32_t> aColours = {R, G, B, W, 0x808080, 0xFFFF00, 0x00FFFF, 0xFF00FF, 0x800000};
-    for (std::uint16_t uRows : {1, 2, 5, 6, 7, 8, 9}) {
+    for (std::uint16_t uRows = 1; uRows <= 9; ++uRows) {
         std::vector<std::uint8_t> aPixels;
         Decoded expected{2, uRows, {}};
         for (std::uint8_t y = 0; y < uRows; ++y) {
@@ -94,6 +99,20 @@ TEST(Gif, InterlacedFramesOfEveryHeightKeepTheirRowsInOrder) {
         f.bInterlaced = true;
         EXPECT_EQ(decode(test::gifBytes(f)), expected) << uRows << " rows";
     }
+}
+
+TEST(Gif, CompressedPixelsThatEndEarlyLeaveTheRestBlackAndSaySo) {
+    GifFrame f = frame(3, 2, {R, G, B, W}, 2, 0, 0, 2, 2, {0, 1});   // two of the frame's four pixels
+    hostqt::QtPictureLoader loader;
+    const std::string sBytes = test::gifBytes(f);
+    const host::PlainBitmap plain = loader.Decode(reinterpret_cast<const std::uint8_t*>(sBytes.data()), sBytes.size());
+    EXPECT_EQ(decode(sBytes), (Decoded{3, 2, {R, G, B, K, K, B}}));
+    EXPECT_NE(plain.sWarning.find("end early"), std::string::npos) << plain.sWarning;
+    EXPECT_EQ(loader.Warning(), plain.sWarning);
+
+    f.aPixels = {0, 1, 1, 0};
+    EXPECT_EQ(decode(test::gifBytes(f)).aPixels, (std::vector<std::uint32_t>{R, G, B, G, R, B}));
+    EXPECT_EQ(loader.Warning(), "") << "the next load has a warning of its own";
 }
 
 }  // namespace

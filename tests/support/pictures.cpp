@@ -22,6 +22,20 @@ cDIBSection makeNoisePicture(std::int32_t lWidth, std::int32_t lHeight, std::uin
     return c;
 }
 
+cDIBSection makeEveryColourPicture() {
+    cDIBSection c;
+    c.Create(4096, 4096);
+    for (std::int32_t r = 0; r < 4096; ++r) {
+        std::uint8_t* p = &at(c, 0, r, 0);
+        for (std::int32_t x = 0; x < 4096; ++x, p += 3) {
+            p[0] = std::uint8_t(x);
+            p[1] = std::uint8_t(r);
+            p[2] = std::uint8_t((x >> 8) | (r >> 8 << 4));
+        }
+    }
+    return c;
+}
+
 cDIBSection makeUniformPicture(std::int32_t lWidth, std::int32_t lHeight, std::uint8_t uBlue, std::uint8_t uGreen,
                                std::uint8_t uRed) {
     cDIBSection c;

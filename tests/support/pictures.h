@@ -16,6 +16,8 @@ cDIBSection makeNoisePicture(std::int32_t lWidth, std::int32_t lHeight, std::uin
 cDIBSection makeUniformPicture(std::int32_t lWidth, std::int32_t lHeight, std::uint8_t uBlue, std::uint8_t uGreen,
                                std::uint8_t uRed);
 cDIBSection copyOf(const cDIBSection& c);
+// 4096 x 4096 pixels holding every 24-bit colour once.
+cDIBSection makeEveryColourPicture();
 
 // Byte access by column and memory row; channel 0 blue, 1 green, 2 red.
 std::uint8_t& at(const cDIBSection& c, std::int32_t x, std::int32_t r, int iChannel);

@@ -2,6 +2,10 @@
 // between the design's filter text and Qt's name filters.
 
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <QApplication>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -38,6 +42,8 @@ private slots:
     void confirmedSaveGivesTheChosenEntry();
     void defaultExtensionIsAppendedToABareName();
     void missingFileIsRefusedWhenItMustExist();
+    void openTakesAnExistingNameAsTyped_data();
+    void openTakesAnExistingNameAsTyped();
     void qtDialogIsConfiguredFromTheRequest_data();
     void qtDialogIsConfiguredFromTheRequest();
     void unusedMembers();
@@ -186,6 +192,61 @@ void GCommonDialogTest::missingFileIsRefusedWhenItMustExist() {
     QCOMPARE(dlg.ExtendedError(), FNERR_INVALIDFILENAME);
 }
 
+// Files in the folder: "photo", "scan.BMP", "both" and "both.BMP".
+void GCommonDialogTest::openTakesAnExistingNameAsTyped_data() {
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen");   // "" when the open dialog refuses it
+    QTest::newRow("open: an existing bare name") << false << "photo" << "photo";
+    QTest::newRow("open: only with the extension") << false << "scan" << "scan.BMP";
+    QTest::newRow("open: both exist") << false << "both" << "both";
+    QTest::newRow("open: neither exists") << false << "gone" << "";
+    QTest::newRow("save: the extension all the same") << true << "photo" << "photo.BMP";
+}
+
+void GCommonDialogTest::openTakesAnExistingNameAsTyped() {
+    QFETCH(bool, save);
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    TestFolder folder;
+    for (const char* sName : {"photo", "scan.BMP", "both", "both.BMP"}) folder.WriteBytes(sName, "x");
+
+    // Through the functions, with the chooser answering the typed name.
+    FileChooserStandIn chooser;
+    chooser.paths.push_back(folder.Path(typed));
+    QString sFileName, sFileTitle, sFilter = save ? kBitmapFilter : kPictureFilter;
+    bool bReadOnly = false;
+    std::int32_t lIndex = 1, lFlags = 0;
+    GCommonDialog dlg;
+    const bool bOk = save ? dlg.DlgGetSaveFileName(sFileName, sFileTitle, true, sFilter, lIndex, "", "", "BMP",
+                                                   nullptr, lFlags)
+                          : dlg.DlgGetOpenFileName(sFileName, sFileTitle, true, false, bReadOnly, false, sFilter,
+                                                   lIndex, "", "", "BMP", nullptr, lFlags);
+    QCOMPARE(bOk, !chosen.isEmpty());
+    QCOMPARE(sFileName, chosen.isEmpty() ? QString() : folder.Path(chosen));
+    if (save) return;
+
+    // Qt's dialog itself, the name typed into it.
+    FileDialogRequest tRequest = chooser.requests.at(0);
+    tRequest.sInitDir = folder.Path("");
+    CommonFileDialog qt(tRequest);
+    QCOMPARE(qt.defaultSuffix(), QString());
+    qt.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&qt));
+    auto* pName = qt.findChild<QLineEdit*>("fileNameEdit");
+    QVERIFY(pName != nullptr);
+    pName->setFocus();
+    QTest::keyClicks(pName, typed);   // typed into the name box, which keeps the focus
+    if (chosen.isEmpty()) return;     // Qt's own "File not found" box would stop the test
+    // Should Qt refuse the name all the same, its message box is closed and the test fails.
+    QTimer::singleShot(0, [] {
+        if (auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) pBox->reject();
+    });
+    qt.accept();
+    QCOMPARE(qt.result(), int(QDialog::Accepted));
+    QCOMPARE(qt.selectedFiles(), QStringList{folder.Path(chosen)});
+}
+
 void GCommonDialogTest::qtDialogIsConfiguredFromTheRequest_data() {
     QTest::addColumn<bool>("save");
     QTest::newRow("open") << false;
@@ -208,12 +269,11 @@ void GCommonDialogTest::qtDialogIsConfiguredFromTheRequest() {
                                nullptr, lFlags);
     }
     const FileDialogRequest& r = chooser.requests.at(0);
-    QFileDialog qt;
-    ConfigureFileDialog(qt, r);
+    CommonFileDialog qt(r);
     QCOMPARE(qt.acceptMode(), save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     QCOMPARE(qt.fileMode(), save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     QCOMPARE(qt.testOption(QFileDialog::DontConfirmOverwrite), !save);   // the overwrite prompt
-    QCOMPARE(qt.defaultSuffix(), QString("BMP"));
+    QCOMPARE(qt.defaultSuffix(), save ? QString("BMP") : QString());   // opening decides in ChosenPath
     QCOMPARE(qt.nameFilters(), r.nameFilters);
     QCOMPARE(qt.selectedNameFilter(), r.descriptions.at(0));   // the patterns stay behind the description
     if (save) QCOMPARE(qt.directory().absolutePath(), QFileInfo(folder.Path("x")).absolutePath());

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QScrollBar>
+#include <QProgressBar>
 #include <QTest>
 #include <QTimer>
 #include <QMessageBox>
@@ -79,6 +80,7 @@ private slots:
     void copyAndPaste();
     void pasteWithoutAPictureLeavesNothing();
     void relayEvents();
+    void progressPaintsAsPositionsArrive();
     void operationStatusAndBar();
     void dataIsShownAsPlainText();
 };
@@ -467,7 +469,7 @@ void DocumentTest::copyAndPaste() {
     QVERIFY(!pPasted->Dirty());
     QVERIFY(SamePixels(pPasted->Picture(), pImage->Picture()));
     QCOMPARE(wb.main->MRUFiles().FileCount(), lMru);
-    QVERIFY(wb.StatusText().startsWith(" Opening "));
+    QCOMPARE(wb.StatusText(), QString(" Pasted as Image 1."));   // not the temporary file's name
     QVERIFY2(QDir(wb.main->TempDir()).entryList({"TNTR*"}, QDir::Files).isEmpty(), "the temporary file is deleted");
 }
 
@@ -502,6 +504,49 @@ void DocumentTest::relayEvents() {
     cHost.calls.clear();
     relay.Complete(250);
     QCOMPARE(cHost.calls, QStringList({"hide", "S:Complete.  Time = 250|#|#"}));
+}
+
+namespace {
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* pWidget) { pWidget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* pEvent) override {
+        if (pEvent->type() == QEvent::Paint) ++iPaints;
+        return false;
+    }
+    int iPaints = 0;
+};
+}  // namespace
+
+// An operation runs with no event loop: each position the relay passes on is painted at once,
+// on the bar and on the strip around it, and a position it holds back paints nothing.
+void DocumentTest::progressPaintsAsPositionsArrive() {
+    Workbench wb;
+    wb.main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(wb.main.get()));
+    StatusStrip* pStrip = wb.main->Status();
+    auto* pChild = pStrip->prgMain()->findChild<QProgressBar*>();
+    QVERIFY(pChild != nullptr);
+    PaintCounter bar(pChild), strip(pStrip);
+    g_uNow = 5000;
+    ProgressRelay relay(*wb.main, &fakeClock);
+    relay.InitProgress(3000);
+    QVERIFY(bar.iPaints > 0);   // shown at once
+    for (int i = 1; i <= 4; ++i) {
+        const int iBar = bar.iPaints, iStrip = strip.iPaints;
+        g_uNow += ProgressRelay::kRepaintIntervalMs;
+        relay.Progress(600 * i);
+        QCOMPARE(pChild->value(), 600 * i);
+        QVERIFY(bar.iPaints > iBar);
+        QVERIFY(strip.iPaints > iStrip);
+    }
+    const int iBar = bar.iPaints, iStrip = strip.iPaints;
+    relay.Progress(2900);   // too soon after the last: held back
+    QCOMPARE(bar.iPaints, iBar);
+    QCOMPARE(strip.iPaints, iStrip);
+    relay.Complete(10);
+    QVERIFY(!pStrip->prgMain()->isVisible());
 }
 
 void DocumentTest::operationStatusAndBar() {

@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QStyle>
 #include <QTest>
 
 #include "StandIns.h"
@@ -15,7 +17,9 @@
 #include "host/core/random.h"
 #include "platform/ProgressBar.h"
 #include "platform/cRegistry.h"
+#include "shell/ApplicationName.h"
 #include "shell/StatusStrip.h"
+#include "shell/WindowArrangement.h"
 #include "support/pictures.h"
 
 using namespace tintorel;
@@ -63,6 +67,7 @@ private slots:
     void initTestCase() { PrepareWorkbenchTests(); }
     void captionAndFixedMenus_data();
     void captionAndFixedMenus();
+    void captionsCarryNoApplicationName();
     void imageAndColorsMenus();
     void commandRunsTheOperationOfItsCaption_data();
     void commandRunsTheOperationOfItsCaption();
@@ -79,6 +84,11 @@ private slots:
     void screenDepthCheck_data();
     void screenDepthCheck();
     void windowMenuAndArrangements();
+    void cascadeRects_data();
+    void cascadeRects();
+    void cascadeKeepsEachWindowsSize();
+    void closeKeysCloseTheActivePicture_data();
+    void closeKeysCloseTheActivePicture();
     void helpOpensOnlyTheWebPage();
     void statusLayout_data();
     void statusLayout();
@@ -300,6 +310,8 @@ void MainWindowTest::pasteAndCombineShareTheCounter() {
     for (const frmImage* p : wb.main->Documents()) names << p->FileName();
     QCOMPARE(names, QStringList({folder.Path("n.bmp"), "Image 1", "Image 2", "Image 3"}));
     QCOMPARE(wb.main->NewImageIndex(), 4);
+    // The status line names the pasted picture, not the temporary file it came through.
+    QCOMPARE(wb.StatusText(), QString(" Pasted as Image 3."));
 }
 
 void MainWindowTest::recentFilesInTheMenuAndAcrossARestart() {
@@ -458,6 +470,102 @@ void MainWindowTest::windowMenuAndArrangements() {
     QVERIFY(wb.boxes.shown.empty());
 }
 
+// The window system appends an application's display name to every caption; the program sets
+// none, so each caption is exactly its own.
+void MainWindowTest::captionsCarryNoApplicationName() {
+    NameApplication();
+    QCOMPARE(QCoreApplication::applicationName(), QString("tintorel"));
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    Workbench wb;
+    QCOMPARE(wb.main->windowTitle(), QString("Corvantis DIB Section Image Processing Sample"));
+}
+
+void MainWindowTest::cascadeRects_data() {
+    QTest::addColumn<QList<QSize>>("sizes");
+    QTest::addColumn<QList<QRect>>("rects");
+    const QSize a(100, 80), b(60, 50), c(300, 50);
+    QTest::newRow("each keeps its size")
+        << QList<QSize>{a, b} << QList<QRect>{QRect(QPoint(0, 0), a), QRect(QPoint(20, 20), b)};
+    QTest::newRow("cut to fit from its place")
+        << QList<QSize>{a, c} << QList<QRect>{QRect(QPoint(0, 0), a), QRect(20, 20, 180, 50)};
+    QTest::newRow("bigger than the area") << QList<QSize>{QSize(500, 500)} << QList<QRect>{QRect(0, 0, 200, 100)};
+    // Title bars at 0, 20, 40, 60, 80; the sixth would start at 100, below the area.
+    QList<QSize> six(6, QSize(10, 10));
+    QList<QRect> cascade;
+    for (int i = 0; i < 5; ++i) cascade << QRect(20 * i, 20 * i, 10, 10);
+    QTest::newRow("starts again at the top left") << six << (cascade << QRect(0, 0, 10, 10));
+}
+
+void MainWindowTest::cascadeRects() {
+    QFETCH(QList<QSize>, sizes);
+    QFETCH(QList<QRect>, rects);
+    const std::vector<QRect> got = CascadeRects(QRect(0, 0, 200, 100), {sizes.begin(), sizes.end()}, 20);
+    QCOMPARE(QList<QRect>(got.begin(), got.end()), rects);
+}
+
+void MainWindowTest::cascadeKeepsEachWindowsSize() {
+    TestFolder folder;
+    Workbench wb;
+    wb.main->resize(900, 700);
+    QList<frmImage*> windows;
+    for (int i = 0; i < 4; ++i) windows << wb.Open(folder.WriteBitmap(QString("p%1.bmp").arg(i), 40, 30, 40 + i));
+    const QList<QSize> sizes{{300, 200}, {200, 350}, {5000, 5000}};
+    for (int i = 0; i < 3; ++i) windows[i]->resize(sizes[i]);
+    windows[3]->showMinimized();
+    wb.main->MdiArea()->setActiveSubWindow(windows[1]);
+    windows[1]->showMaximized();
+    QVERIFY(windows[3]->isMinimized());
+    wb.Trigger("mnuWindow(2)");
+
+    const QRect area = wb.main->MdiArea()->viewport()->rect();
+    const int iStep = windows[0]->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows[0]);
+    QVERIFY(iStep > 10);
+    QCOMPARE(windows[0]->geometry(), QRect(QPoint(0, 0), sizes[0]));
+    QVERIFY(!windows[1]->isMaximized());   // restored first, then cascaded at its own size
+    QCOMPARE(windows[1]->geometry(), QRect(QPoint(iStep, iStep), sizes[1]));
+    QCOMPARE(windows[3]->geometry().bottom(), area.bottom());   // the icon stays along the bottom
+    QVERIFY(windows[3]->isMinimized());
+    const int iFree = windows[3]->geometry().top();
+    QCOMPARE(windows[2]->geometry(),
+             QRect(2 * iStep, 2 * iStep, area.width() - 2 * iStep, iFree - 2 * iStep));   // cut to the free area
+    // In list order, the active window on top.
+    const QList<QMdiSubWindow*> stack = wb.main->MdiArea()->subWindowList(QMdiArea::StackingOrder);
+    QCOMPARE(stack.last(), windows[1]);
+    QVERIFY(stack.indexOf(windows[0]) < stack.indexOf(windows[2]));
+}
+
+void MainWindowTest::closeKeysCloseTheActivePicture_data() {
+    QTest::addColumn<QKeySequence>("key");
+    QTest::newRow("Ctrl+F4") << QKeySequence(Qt::CTRL | Qt::Key_F4);
+    QTest::newRow("Ctrl+W") << QKeySequence(Qt::CTRL | Qt::Key_W);
+}
+
+void MainWindowTest::closeKeysCloseTheActivePicture() {
+    QFETCH(QKeySequence, key);
+    TestFolder folder;
+    Workbench wb;
+    wb.main->show();
+    QVERIFY(QTest::qWaitForWindowActive(wb.main.get()));
+    QPointer<frmImage> pA = wb.Open(folder.WriteBitmap("a.bmp", 8, 8, 50));
+    QPointer<frmImage> pB = wb.Open(folder.WriteBitmap("b.bmp", 8, 8, 51));
+    pB->RunOperation(*findOperation("negative"));   // changed: the close asks first
+    QVERIFY(pB->Dirty());
+    wb.boxes.answers.push_back(host::IDCANCEL);
+    QTest::keySequence(wb.main.get(), key);
+    QVERIFY(pB);   // Cancel keeps it
+    QCOMPARE(wb.boxes.shown.size(), std::size_t{1});
+    wb.boxes.answers.push_back(host::IDNO);
+    QTest::keySequence(wb.main.get(), key);
+    QTRY_VERIFY(!pB);
+    QVERIFY(pA);
+    QCOMPARE(wb.Active(), pA.data());
+    QTest::keySequence(wb.main.get(), key);   // not changed: closed without a question
+    QTRY_VERIFY(!pA);
+    QCOMPARE(wb.boxes.shown.size(), std::size_t{2});
+    QTest::keySequence(wb.main.get(), key);   // nothing left: nothing happens
+    QVERIFY(wb.main->isVisible());
+}
+
 void MainWindowTest::helpOpensOnlyTheWebPage() {
     Workbench wb;
     ShellStandIn shell;
@@ -526,6 +634,24 @@ void MainWindowTest::statusLayout() {
     strip.SetStatus("", "img", "1 x 1");
     QCOMPARE(strip.lblStatus()->text(), QString(" "));
     QCOMPARE(strip.lblSize()->text(), QString(" 1 x 1"));
+
+    // A name too long for its pane ends in "…" and is whole in the tooltip; a short one is
+    // shown as it is.
+    QCOMPARE(strip.lblImage()->ShownText(), QString(" img"));
+    QCOMPARE(strip.lblImage()->toolTip(), QString());
+    const QString sLong = QStringLiteral("long name with spaces in it.bmp");
+    strip.SetStatus("#", sLong, "#");
+    QCOMPARE(strip.lblImage()->text(), " " + sLong);
+    QVERIFY(strip.lblImage()->ShownText().endsWith(QChar(0x2026)));
+    QVERIFY(sLong.startsWith(strip.lblImage()->ShownText().mid(1).chopped(1)));
+    QCOMPARE(strip.lblImage()->toolTip(), sLong);
+    QVERIFY(QFontMetrics(strip.lblImage()->font()).horizontalAdvance(strip.lblImage()->ShownText()) <
+            strip.lblImage()->contentsRect().width());
+    // The message pane narrows with the window: its tooltip follows.
+    strip.SetStatus("Opened /a/rather/long/path/to/a/picture.bmp.", "#", "#");
+    QCOMPARE(strip.lblStatus()->toolTip(), QString());
+    strip.LayOut(3090 + 960);
+    QCOMPARE(strip.lblStatus()->toolTip(), QString("Opened /a/rather/long/path/to/a/picture.bmp."));
 }
 
 void MainWindowTest::statusFollowsTheActiveDocument() {

@@ -2,17 +2,23 @@
 // error table, temporary files, the window arrangements, termination signals, and the text
 // of a recent-file menu item.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "StandIns.h"
+#include "Workbench.h"
 #include "host/core/Error.h"
 #include "host/qt/QtShell.h"
+#include "shell/BrowserOpener.h"
 #include "shell/ShellEx.h"
 #include "shell/TempFiles.h"
 #include "shell/TerminationWatcher.h"
@@ -32,6 +38,9 @@ private slots:
     void shellShowCommands();
     void onlyWebAddressesReachTheShell_data();
     void onlyWebAddressesReachTheShell();
+    void browserOpenerReportsFailureQuietly_data();
+    void browserOpenerReportsFailureQuietly();
+    void helpWithNoBrowserSaysSo();
     void tempFilesAreNewAndPrivate();
     void tempFileInAMissingFolderRaises();
     void tileRects_data();
@@ -131,10 +140,82 @@ void ShellServicesTest::onlyWebAddressesReachTheShell() {
     QCOMPARE(ShellEx(address.toStdString(), 10, "", "", "open", nullptr, &error), web);
     QCOMPARE(shell.calls.size(), web ? std::size_t{1} : std::size_t{0});
     if (!web) QCOMPARE(QString::fromStdString(error.sDescription), QString("Path/file access error"));
-    // The desktop opener refuses such an address itself too.
-    if (!web)
+    // The desktop openers refuse such an address themselves too.
+    if (!web) {
         QCOMPARE(hostqt::QtShellOpener().Execute(nullptr, "open", address.toStdString(), "", "", 1),
                  hostqt::SE_ERR_ACCESSDENIED);
+        QCOMPARE(BrowserOpener().Execute(nullptr, "open", address.toStdString(), "", "", 1),
+                 hostqt::SE_ERR_ACCESSDENIED);
+    }
+}
+
+namespace {
+// Writes an executable shell script into the folder and returns its path.
+QString writeScript(const TestFolder& folder, const QString& sName, const QByteArray& body) {
+    const QString sPath = folder.WriteBytes(sName, "#!/bin/sh\n" + body);
+    QFile::setPermissions(sPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return sPath;
+}
+
+// Sends what the program itself writes on stderr to a file while it lives.
+class StderrCapture {
+public:
+    explicit StderrCapture(const QString& sPath) : m_iSaved(::dup(2)) {
+        const int fd = ::open(QFile::encodeName(sPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~StderrCapture() {
+        ::dup2(m_iSaved, 2);
+        ::close(m_iSaved);
+    }
+
+private:
+    int m_iSaved;
+};
+}  // namespace
+
+void ShellServicesTest::browserOpenerReportsFailureQuietly_data() {
+    QTest::addColumn<QString>("script");   // "" for a program that does not exist
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("cannot start") << "" << true;
+    QTest::newRow("no browser found") << "echo 'no browser' >&2; exit 3" << true;
+    QTest::newRow("killed") << "echo dying; kill -9 $$" << true;
+    QTest::newRow("opened") << "echo opened; exit 0" << false;
+}
+
+void ShellServicesTest::browserOpenerReportsFailureQuietly() {
+    QFETCH(QString, script);
+    QFETCH(bool, fails);
+    TestFolder folder;
+    BrowserOpener cOpener;
+    cOpener.SetProgram(script.isEmpty() ? folder.Path("no-such-opener") : writeScript(folder, "opener", script.toUtf8()));
+    QSignalSpy failed(&cOpener, &BrowserOpener::Failed);
+    const QString sErr = folder.Path("stderr.txt");
+    {
+        StderrCapture cCapture(sErr);
+        QCOMPARE(cOpener.Execute(nullptr, "open", kDefaultWebAddress, "", "", 1), hostqt::kShellSuccess);
+        if (fails) {
+            QVERIFY(failed.count() == 1 || failed.wait(5000));
+        } else {
+            QTRY_VERIFY(cOpener.findChildren<QProcess*>().isEmpty());   // finished and gone
+        }
+    }
+    QCOMPARE(failed.count(), fails ? 1 : 0);
+    QFile cErr(sErr);
+    QVERIFY(cErr.open(QIODevice::ReadOnly));
+    QCOMPARE(cErr.readAll(), QByteArray());   // nothing on the program's stderr
+}
+
+void ShellServicesTest::helpWithNoBrowserSaysSo() {
+    TestFolder folder;
+    Workbench wb;
+    wb.main->Browser().SetProgram(folder.Path("no-such-opener"));
+    hostqt::SetShellOpener(&wb.main->Browser());
+    wb.Trigger("mnuHelp(0)");
+    QTRY_COMPARE(wb.StatusText(), QString(" No web browser could be started."));
+    QVERIFY(wb.boxes.shown.empty());
+    hostqt::SetShellOpener(nullptr);
 }
 
 void ShellServicesTest::tempFilesAreNewAndPrivate() {

@@ -11,16 +11,16 @@
 
 namespace tintorel::test {
 
-class TempFolder {
+class ScratchFolder {
 public:
-    TempFolder() {
+    ScratchFolder() {
         std::string sTemplate = (std::filesystem::temp_directory_path() / "tintorel-test-XXXXXX").string();
         if (::mkdtemp(sTemplate.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         m_sPath = sTemplate;
     }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder() {
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder() {
         std::error_code ec;
         std::filesystem::remove_all(m_sPath, ec);
     }
