@@ -264,6 +264,26 @@ TEST(ManyPicturesJobs, PicturesSavedTogetherKeepTheFileCreationMask) {
     }
 }
 
+TEST(ManyPicturesJobs, EachWarningNamesItsOwnPicture) {
+    // JPEGs cut before their end marker open with a warning; loaded on several threads at
+    // once, each warning names its own picture and no whole one gets any.
+    TempFolder folder;
+    std::vector<std::string> args = {"--into", "out", "--jobs", "6", "negative", "--"};
+    std::vector<std::string> cut;
+    for (int i = 0; i < 24; ++i) {
+        std::string sName = "p";
+        sName.append(std::to_string(i)).append(".jpg");
+        const std::string sBytes = pictureBytes("JPEG", 300, 200, static_cast<std::uint32_t>(i));
+        if (i % 3 == 0) cut.push_back(sName);
+        writeFile(folder / sName, i % 3 == 0 ? sBytes.substr(0, sBytes.size() - 2) : sBytes);
+        args.push_back(sName);
+    }
+    const auto r = runBatch(args, {folder.path().string()});
+    ASSERT_EQ(r.iExitCode, 0) << r.sErr;
+    EXPECT_EQ(lineCount(r.sErr), static_cast<int>(cut.size()) + 1) << r.sErr;
+    for (const std::string& sName : cut) EXPECT_TRUE(has(r.sErr, "warning: '" + sName + "': ")) << sName << r.sErr;
+}
+
 TEST(ManyPicturesJobs, SeedRepeatsNoiseWhateverTheJobs) {
     TempFolder folder;
     std::vector<std::string> args = {"--into", "out", "--seed", "7", "noise=30", "--"};
