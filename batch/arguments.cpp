@@ -165,6 +165,12 @@ Options ParseArguments(const std::vector<std::string>& args) {
             if (!n || *n < 1 || *n > 1024)
                 throw UsageError("--threads: expected a number of threads from 1 to 1024, not " + host::QuotedField(sValue));
             o.iThreads = *n;
+        } else if (sOption == "--quality") {
+            const std::string& sValue = value();
+            const auto n = ParseInt32(sValue);
+            if (!n || *n < 1 || *n > 100)
+                throw UsageError("--quality: expected a quality from 1 to 100, not " + host::QuotedField(sValue));
+            o.iQuality = *n;
         } else if (sOption == "--seed") {
             const std::string& sValue = value();
             std::uint64_t uSeed = 0;
@@ -185,15 +191,17 @@ Options ParseArguments(const std::vector<std::string>& args) {
 
 std::string UsageText() {
     std::string s =
-        "Usage: tintorel-batch [--threads N] [--seed N] [--time] [--progress] INPUT OUTPUT OP [OP ...]\n"
+        "Usage: tintorel-batch [--threads N] [--seed N] [--quality N] [--time] [--progress] INPUT OUTPUT OP [OP ...]\n"
         "\n"
-        "Opens INPUT (BMP, DIB, GIF, JPEG, ...), runs each OP in turn exactly as the workbench's\n"
-        "menu command does, and writes the result to OUTPUT as a 24-bit Windows bitmap.\n"
-        "OUTPUT is replaced only when the whole chain succeeded; it may be INPUT.\n"
+        "Opens INPUT (BMP, DIB, GIF, JPEG, PNG, TIFF, WebP, PBM/PGM/PPM, TGA, ICO, XPM), runs each OP in\n"
+        "turn exactly as the workbench's menu command does, and writes the result to OUTPUT in the\n"
+        "format its extension names (.png, .jpg or .jpeg, .tif or .tiff, .webp), otherwise as a 24-bit\n"
+        "Windows bitmap. OUTPUT is replaced only when the whole chain succeeded; it may be INPUT.\n"
         "\n"
         "Options:\n"
         "  --threads N   worker threads for the engine (default: all cores); results never depend on it\n"
         "  --seed N      seed of the random generator, so that a noise run can be repeated\n"
+        "  --quality N   quality of a JPEG or WebP OUTPUT, 1 to 100 (default 90; WebP at 100 is lossless)\n"
         "  --time        print each operation's milliseconds on stderr\n"
         "  --progress    draw a progress bar on stderr\n"
         "  --help        print this text\n"

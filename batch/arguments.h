@@ -1,7 +1,7 @@
 #pragma once
 
 // The command line of tintorel-batch:
-//   tintorel-batch [--threads N] [--seed N] [--time] [--progress] INPUT OUTPUT OP [OP ...]
+//   tintorel-batch [--threads N] [--seed N] [--quality N] [--time] [--progress] INPUT OUTPUT OP [OP ...]
 // The options may also stand between or after the other arguments; "--" ends them.
 
 #include <cstdint>
@@ -34,6 +34,7 @@ struct Options {
     bool bHelp = false;
     int iThreads = 0;   // 0: all cores
     std::optional<std::uint64_t> uSeed;
+    std::optional<int> iQuality;   // of a JPEG or WebP OUTPUT, 1 to 100; unset: the writer's default
     bool bTime = false;
     bool bProgress = false;
     std::string sInput;

@@ -13,7 +13,7 @@
 #include "host/core/Error.h"
 #include "host/core/program_files.h"
 #include "host/core/random.h"
-#include "pixel/bmp_file.h"
+#include "host/qt/PictureWriter.h"
 #include "pixel/picture_file.h"
 
 namespace tintorel::batch {
@@ -166,7 +166,8 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
             }
             if (o.bTime) err << timeLine(step.sWord, std::chrono::steady_clock::now() - start) << std::flush;
         }
-        SaveBitmapFile(cPicture, o.sOutput);
+        hostqt::SavePicture(cPicture, o.sOutput, hostqt::SaveFormatOfName(o.sOutput).value_or(hostqt::SaveFormat::Bitmap),
+                            o.iQuality.value_or(hostqt::kDefaultQuality));
         for (const std::string& sWarning : warnings) err << sWarning;
     } catch (const Error& e) {
         return failed(e.what());
