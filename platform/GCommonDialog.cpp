@@ -81,7 +81,15 @@ void ConfigureFileDialog(QFileDialog& dlg, const FileDialogRequest& tRequest) {
     dlg.setNameFilters(tRequest.nameFilters);
     if (tRequest.iFilterIndex >= 1 && tRequest.iFilterIndex <= tRequest.nameFilters.size())
         dlg.selectNameFilter(tRequest.nameFilters.at(tRequest.iFilterIndex - 1));
-    dlg.setDefaultSuffix(tRequest.sDefaultExt);
+    // A name typed without an extension gets the chosen type's, as the window system's
+    // dialog gives it, so that the overwrite question asks about the file that is written.
+    const auto suffixFor = [tRequest](int iIndex) {
+        return iIndex >= 1 && iIndex <= tRequest.extensions.size() ? tRequest.extensions.at(iIndex - 1) : tRequest.sDefaultExt;
+    };
+    dlg.setDefaultSuffix(suffixFor(tRequest.iFilterIndex));
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, tRequest, suffixFor](const QString& sFilter) {
+        dlg.setDefaultSuffix(suffixFor(static_cast<int>(tRequest.nameFilters.indexOf(sFilter)) + 1));
+    });
     if (!tRequest.sInitDir.isEmpty()) dlg.setDirectory(tRequest.sInitDir);
     if (!tRequest.sFileName.isEmpty()) {
         const QFileInfo cInfo(tRequest.sFileName);
@@ -146,10 +154,14 @@ bool GCommonDialog::RunFileDialog(bool bSave, QString& FileName, QString& FileTi
         const QString sDescription = sEntry.left(iZero);
         tRequest.descriptions << sDescription;
         tRequest.nameFilters << sDescription + QStringLiteral(" (") + PatternsForQt(sEntry.mid(iZero + 1)) + u')';
+        tRequest.extensions << TypeExtension(sEntry.mid(iZero + 1), DefaultExt);
     }
 
     FileDialogAnswer tAnswer = CurrentCommonDialogHost().ChooseFile(tRequest);
-    QString sPath = tAnswer.bAccepted ? withDefaultExtension(tAnswer.sPath, DefaultExt) : QString();
+    const QString sTypeExt = tAnswer.iFilterIndex >= 1 && tAnswer.iFilterIndex <= tRequest.extensions.size()
+                                 ? tRequest.extensions.at(tAnswer.iFilterIndex - 1)
+                                 : DefaultExt;
+    QString sPath = tAnswer.bAccepted ? withDefaultExtension(tAnswer.sPath, sTypeExt) : QString();
     // The dialog refuses a file that must exist and doesn't; a chooser that let one through
     // counts as a failed dialog.
     if (tAnswer.bAccepted && !bSave && (lFlagsWord & OFN_FILEMUSTEXIST) != 0 && !QFileInfo::exists(sPath)) {
@@ -277,6 +289,14 @@ QString GCommonDialog::FilterEntry(const QString& sConverted, int iIndex) {
 QString GCommonDialog::StrZ(const QString& s) {
     const qsizetype i = s.indexOf(kZero);
     return i < 0 ? s : s.left(i);
+}
+
+QString GCommonDialog::TypeExtension(const QString& sPatterns, const QString& sDefaultExt) {
+    const QString sFirst = sPatterns.section(u';', 0, 0).trimmed();
+    const QString sExtension = sFirst.startsWith(QLatin1String("*.")) ? sFirst.mid(2) : QString();
+    const bool bPlain = !sExtension.isEmpty() && !sExtension.contains(u'*') && !sExtension.contains(u'?') &&
+                        !sExtension.contains(u'[') && !sExtension.contains(u'.');
+    return bPlain ? sExtension : sDefaultExt;
 }
 
 QString GCommonDialog::PatternsForQt(const QString& sPatterns) {

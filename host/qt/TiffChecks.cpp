@@ -30,6 +30,13 @@ struct Entry {
     bool bPresent = false;
 };
 
+bool isChecked(std::uint32_t uTag) {
+    for (std::uint32_t u : {kWidth, kLength, kBitsPerSample, kStripOffsets, kSamplesPerPixel, kRowsPerStrip,
+                            kStripByteCounts, kTileWidth, kTileLength, kTileOffsets, kTileByteCounts})
+        if (uTag == u) return true;
+    return false;
+}
+
 std::size_t typeSize(std::uint32_t uType) { return uType == 3 ? 2 : uType == 4 ? 4 : 0; }
 
 // Value i of an entry of shorts or longs; every value is within the file (checked by entry()).
@@ -57,7 +64,7 @@ std::string CheckTiff(const checks::Bytes& b, std::int64_t lMaxPixels) {
     for (std::size_t i = 0; i < uEntries; ++i) {
         const std::size_t uAt = uDirectory + 2 + 12 * i;
         const std::uint32_t uTag = t.u16(uAt);
-        if (uTag < kWidth || uTag > kTileByteCounts) continue;
+        if (!isChecked(uTag)) continue;
         Entry& e = entries[uTag - kWidth];
         e.uType = t.u16(uAt + 2);
         e.uCount = t.u32(uAt + 4);

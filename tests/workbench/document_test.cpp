@@ -46,6 +46,7 @@ public:
     int ProgressPixels() const override { return 100; }
     void AddMRUFile(const QString&) override {}
     frmImage* LoadedImage(std::int32_t) const override { return nullptr; }
+    std::optional<std::int32_t> AskSaveQuality(std::int32_t lInitial) override { return lInitial; }
     QStringList calls;
 };
 
