@@ -18,6 +18,7 @@ int RunPaletteTests(int argc, char** argv);
 int RunCombinationTests(int argc, char** argv);
 int RunCustomFilterTests(int argc, char** argv);
 int RunAboutTests(int argc, char** argv);
+int RunQualityTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
         {"NewSize", RunNewSizeTests},         {"AddNoise", RunAddNoiseTests},
         {"Colourise", RunColouriseTests},     {"Palette", RunPaletteTests},
         {"Combination", RunCombinationTests}, {"CustomFilter", RunCustomFilterTests},
-        {"About", RunAboutTests}};
+        {"About", RunAboutTests},             {"Quality", RunQualityTests}};
     std::vector<char*> args(argv, argv + argc);
     if (argc > 1) {
         const auto it = suites.find(argv[1]);
