@@ -207,7 +207,7 @@ std::vector<std::pair<std::string, Bytes>> pictures() {
     seed("qt.tif", test::qtWritten(pattern, "tiff"));
     seed("turned.tif", test::qtWritten(pattern, "tiff", -1, QImageIOHandler::TransformationRotate90));
     seed("grey-strip.tif", test::tiffBytes(6, 4));
-    seed("grey-tile.tif", test::tiffBytes(20, 20, 16));
+    seed("grey-tile.tif", test::tiffBytes(16, 16, 16));
     seed("lossless.webp", test::qtWritten(pattern, "webp", 100));
     seed("lossy.webp", test::qtWritten(pattern, "webp", 50));
     seed("raw.ppm", test::qtWritten(pattern, "ppm"));
