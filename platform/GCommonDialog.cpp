@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QLineEdit>
 
 #include "platform/ScreenMetrics.h"
 
@@ -88,7 +89,22 @@ void ConfigureFileDialog(QFileDialog& dlg, const FileDialogRequest& tRequest) {
     };
     dlg.setDefaultSuffix(suffixFor(tRequest.iFilterIndex));
     QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, tRequest, suffixFor](const QString& sFilter) {
-        dlg.setDefaultSuffix(suffixFor(static_cast<int>(tRequest.nameFilters.indexOf(sFilter)) + 1));
+        const int iIndex = static_cast<int>(tRequest.nameFilters.indexOf(sFilter)) + 1;
+        dlg.setDefaultSuffix(suffixFor(iIndex));
+        // Choosing another type to save as changes a name that ends in one type's extension
+        // ("photo.bmp" becomes "photo.PNG"), so that the type chosen is the one written.
+        auto* pName = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!tRequest.bSave || pName == nullptr || iIndex < 1 || iIndex > tRequest.extensions.size()) return;
+        const QString sName = pName->text();
+        const qsizetype iDot = sName.lastIndexOf(u'.');
+        // Qt's dialog has put the new type's first pattern there ("photo.[pP][nN][gG]").
+        const QString sExtension = sName.mid(iDot + 1);
+        const bool bTypes = std::any_of(tRequest.extensions.begin(), tRequest.extensions.end(), [&](const QString& s) {
+            return sExtension.compare(s, Qt::CaseInsensitive) == 0 || sExtension == GCommonDialog::PatternsForQt("*." + s).section(u' ', 0, 0).mid(2);
+        });
+        if (iDot <= 0 || !bTypes) return;
+        if (tRequest.nameFilters.at(iIndex - 1).endsWith(QLatin1String("(*)"))) return;   // "All Files" keeps the name
+        pName->setText(sName.left(iDot + 1) + tRequest.extensions.at(iIndex - 1));
     });
     if (!tRequest.sInitDir.isEmpty()) dlg.setDirectory(tRequest.sInitDir);
     if (!tRequest.sFileName.isEmpty()) {
