@@ -89,7 +89,10 @@ void ConfigureFileDialog(QFileDialog& dlg, const FileDialogRequest& tRequest) {
     };
     dlg.setDefaultSuffix(suffixFor(tRequest.iFilterIndex));
     QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, tRequest, suffixFor](const QString& sFilter) {
-        const int iIndex = static_cast<int>(tRequest.nameFilters.indexOf(sFilter)) + 1;
+        // With the patterns hidden, the dialog names the entry by its description.
+        qsizetype iEntry = tRequest.nameFilters.indexOf(sFilter);
+        if (iEntry < 0) iEntry = tRequest.descriptions.indexOf(sFilter);
+        const int iIndex = static_cast<int>(iEntry) + 1;
         dlg.setDefaultSuffix(suffixFor(iIndex));
         // Choosing another type to save as changes a name that ends in one type's extension
         // ("photo.bmp" becomes "photo.PNG"), so that the type chosen is the one written.

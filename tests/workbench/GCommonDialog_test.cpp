@@ -250,8 +250,11 @@ void GCommonDialogTest::chosenTypeGivesTheExtension() {
     emit qt.filterSelected(r.nameFilters.at(1));
     QCOMPARE(qt.defaultSuffix(), QString("PNG"));
     QCOMPARE(pName->text(), QString("photo.PNG"));
+    qt.selectNameFilter(r.nameFilters.at(0));
+    emit qt.filterSelected(r.descriptions.at(0));   // as the dialog's own list names it
+    QCOMPARE(pName->text(), QString("photo.BMP"));
     emit qt.filterSelected(r.nameFilters.at(2));   // All Files: the name stays
-    QCOMPARE(pName->text(), QString("photo.PNG"));
+    QCOMPARE(pName->text(), QString("photo.BMP"));
     pName->setText("notes.txt");
     emit qt.filterSelected(r.nameFilters.at(0));
     QCOMPARE(pName->text(), QString("notes.txt"));
