@@ -112,6 +112,12 @@ Options ParseArguments(const std::vector<std::string>& args) {
             o.iThreads = requireCount(sOption, value(), 1024, "threads");
         } else if (sOption == "--jobs") {
             o.iJobs = requireCount(sOption, value(), kMaxJobs, "pictures");
+        } else if (sOption == "--quality") {
+            const std::string& sValue = value();
+            const auto n = ParseInt32(sValue);
+            if (!n || *n < 1 || *n > 100)
+                throw UsageError("--quality: expected a quality from 1 to 100, not " + host::QuotedField(sValue));
+            o.iQuality = *n;
         } else if (sOption == "--seed") {
             const std::string& sValue = value();
             std::uint64_t uSeed = 0;
@@ -130,6 +136,7 @@ Options ParseArguments(const std::vector<std::string>& args) {
             if (FindOutputFormat(sValue) == nullptr)
                 throw UsageError("--format: expected one of " + OutputFormatNames() + ", not " + host::QuotedField(sValue));
             o.sFormat = sValue;
+            o.bFormatGiven = true;
         } else {
             throw UsageError("unknown option " + host::QuotedField(sOption) + " (see --help)");
         }
@@ -151,10 +158,12 @@ std::string UsageText() {
         "Usage: tintorel-batch [options] INPUT OUTPUT OP [OP ...]\n"
         "       tintorel-batch [options] --into DIR OP [OP ...] -- INPUT ...\n"
         "\n"
-        "Opens INPUT (BMP, DIB, GIF, JPEG, ...), runs each OP in turn exactly as the workbench's\n"
-        "menu command does, and writes the result to OUTPUT as a 24-bit Windows bitmap (or in the\n"
-        "format of --format). OUTPUT is replaced only when the whole chain succeeded; it may be\n"
-        "INPUT. An INPUT of - is read from standard input, an OUTPUT of - written to standard output.\n"
+        "Opens INPUT (BMP, DIB, GIF, JPEG, PNG, TIFF, WebP, PBM/PGM/PPM, TGA, ICO, XPM), runs each OP in\n"
+        "turn exactly as the workbench's menu command does, and writes the result to OUTPUT in the\n"
+        "format of --format, or else the one its extension names (.png, .jpg or .jpeg, .tif or .tiff,\n"
+        ".webp), otherwise as a 24-bit Windows bitmap. OUTPUT is replaced only when the whole chain\n"
+        "succeeded; it may be INPUT. An INPUT of - is read from standard input, an OUTPUT of -\n"
+        "written to standard output.\n"
         "\n"
         "With --into, each INPUT runs through the same chain and is written under DIR with the\n"
         "extension of --format: a relative INPUT keeps its relative path (photos/a.jpg gives\n"
@@ -167,7 +176,9 @@ std::string UsageText() {
         "  --seed N          seed of the random generator, so that a noise run can be repeated\n"
         "  --time            print each operation's milliseconds on stderr (with --into: their sums)\n"
         "  --progress        draw a progress bar on stderr (with --into: over the pictures)\n"
-        "  --format EXT      the output's format: " + OutputFormatNames() + " (default: bmp)\n"
+        "  --format EXT      the output's format: " + OutputFormatNames() + " (default: OUTPUT's\n"
+        "                    extension, else bmp; with --into: bmp)\n"
+        "  --quality N       quality of a JPEG or WebP output, 1 to 100 (default 90; WebP at 100 is lossless)\n"
         "  --into DIR        the many-pictures form: write each INPUT's result under DIR\n"
         "  --files-from FILE with --into: read more INPUT names from FILE, one a line (- for standard input)\n"
         "  -0                with --files-from: the names end in NUL bytes, as find -print0 writes them\n"

@@ -33,9 +33,11 @@ struct Options {
     bool bHelp = false;
     int iThreads = 0;   // 0: all cores
     std::optional<std::uint64_t> uSeed;
+    std::optional<int> iQuality;   // of a JPEG or WebP OUTPUT, 1 to 100; unset: the writer's default
     bool bTime = false;
     bool bProgress = false;
     std::string sFormat = "bmp";   // the output's format, by its usual extension
+    bool bFormatGiven = false;     // --format was given: it decides over OUTPUT's extension
     std::string sInput;            // the single-picture form
     std::string sOutput;
     std::optional<std::string> sInto;        // the many-pictures form: the output folder

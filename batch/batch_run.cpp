@@ -124,7 +124,10 @@ int runOnePicture(const Options& o, std::ostream& err) {
         hooks.afterStep = [&](std::size_t uStep, std::chrono::steady_clock::duration elapsed) {
             if (o.bTime) err << TimeLine(o.steps[uStep].sWord, elapsed) << std::flush;
         };
-        RunChain(o.sInput, o.sOutput, *FindOutputFormat(o.sFormat), o.steps, cEngine, warnings, hooks);
+        const OutputFormat* pNamed = FormatOfName(o.sOutput);
+        const OutputFormat& format = o.bFormatGiven || pNamed == nullptr ? *FindOutputFormat(o.sFormat) : *pNamed;
+        RunChain(o.sInput, o.sOutput, format, o.iQuality.value_or(kDefaultOutputQuality), o.steps, cEngine, warnings,
+                 hooks);
         for (std::string& sWarning : warnings) {
             if (sWarning.ends_with('\n')) sWarning.pop_back();
             err << OneLine(sWarning) << '\n';

@@ -91,7 +91,7 @@ private:
             ChainHooks hooks;
             hooks.afterStep = [&](std::size_t uStep, std::chrono::steady_clock::duration d) { times[uStep] = d; };
             // Here "-" is a file of that name: standard input is the single-picture form's.
-            lPixels = RunChain(sInput == "-" ? "./-" : sInput, m_outputs[i], m_format, m_o.steps, cEngine, warnings, hooks);
+            lPixels = RunChain(sInput == "-" ? "./-" : sInput, m_outputs[i], m_format, m_o.iQuality.value_or(kDefaultOutputQuality), m_o.steps, cEngine, warnings, hooks);
         } catch (const Error& e) {
             sFailure = e.what();
         } catch (const std::bad_alloc&) {

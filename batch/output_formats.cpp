@@ -1,6 +1,7 @@
 #include "batch/output_formats.h"
 
 #include <array>
+#include <cctype>
 #include <deque>
 #include <span>
 
@@ -38,13 +39,22 @@ const OutputFormat* FindOutputFormat(std::string_view sExtension) {
     return nullptr;
 }
 
+const OutputFormat* FormatOfName(std::string_view sPath) {
+    const std::string_view sName = sPath.substr(sPath.find_last_of('/') + 1);
+    const std::size_t uDot = sName.find_last_of('.');
+    if (uDot == std::string_view::npos || uDot == 0) return nullptr;
+    std::string sExtension(sName.substr(uDot + 1));
+    for (char& c : sExtension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return FindOutputFormat(sExtension);
+}
+
 std::string OutputFormatNames() {
     std::string s;
     for (const OutputFormat& f : formats()) s += (s.empty() ? "" : ", ") + f.sExtension;
     return s;
 }
 
-void WritePicture(const cDIBSection& cPicture, const OutputFormat& format, const std::string& sPath) {
+void WritePicture(const cDIBSection& cPicture, const OutputFormat& format, int iQuality, const std::string& sPath) {
     if (!cPicture.HasPixels())
         throw Error(errors::kInvalidPicture, kAppName, "cannot write '" + sPath + "': the picture has no pixels");
     if (format.encode == nullptr) {
@@ -53,7 +63,7 @@ void WritePicture(const cDIBSection& cPicture, const OutputFormat& format, const
         return WriteStandardOutput({std::span<const std::uint8_t>(aHeader),
                                     std::span<const std::uint8_t>(cPicture.DIBSectionBitsPtr(), cPicture.ByteSize())});
     }
-    const std::vector<std::uint8_t> bytes = format.encode(cPicture);
+    const std::vector<std::uint8_t> bytes = format.encode(cPicture, iQuality);
     writeParts(sPath, {std::span<const std::uint8_t>(bytes)});
 }
 

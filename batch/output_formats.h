@@ -13,8 +13,12 @@
 
 namespace tintorel::batch {
 
-// The whole file for a picture; raises tintorel::Error when the picture can't be encoded.
-using PictureEncoder = std::vector<std::uint8_t> (*)(const cDIBSection& cPicture);
+// The whole file for a picture, lossy formats at iQuality (1 to 100); raises tintorel::Error
+// when the picture can't be encoded.
+using PictureEncoder = std::vector<std::uint8_t> (*)(const cDIBSection& cPicture, int iQuality);
+
+// The quality of a lossy output when --quality is not given.
+inline constexpr int kDefaultOutputQuality = 90;
 
 struct OutputFormat {
     std::string sExtension;            // "bmp", "png"
@@ -25,11 +29,14 @@ struct OutputFormat {
 void AddOutputFormat(std::string sExtension, PictureEncoder encode);
 // The format of an extension, nullptr when none; "bmp" always has one.
 const OutputFormat* FindOutputFormat(std::string_view sExtension);
+// The format a file name's extension names, in any letter case ("out.PNG"); nullptr when it
+// names none. Only a "." in the file's own name counts.
+const OutputFormat* FormatOfName(std::string_view sPath);
 // "bmp, png": every format, for messages and --help.
 std::string OutputFormatNames();
 
 // Writes the picture to sPath in the format; "-" is standard output, which then gets nothing
 // but the picture. A file is replaced only by a complete one. Raises tintorel::Error.
-void WritePicture(const cDIBSection& cPicture, const OutputFormat& format, const std::string& sPath);
+void WritePicture(const cDIBSection& cPicture, const OutputFormat& format, int iQuality, const std::string& sPath);
 
 }  // namespace tintorel::batch

@@ -48,7 +48,7 @@ void openPicture(const std::string& sFileName, bool bMayBeStandardInput, cDIBSec
 
 void SetPictureDecoder(PictureDecoder decode) { g_decode = decode; }
 
-std::int64_t RunChain(const std::string& sInput, const std::string& sOutput, const OutputFormat& format,
+std::int64_t RunChain(const std::string& sInput, const std::string& sOutput, const OutputFormat& format, int iQuality,
               const std::vector<Step>& steps, cImageProcessDIB& cEngine, std::vector<std::string>& warnings,
               const ChainHooks& hooks) {
     cDIBSection cPicture, cWork;
@@ -74,7 +74,7 @@ std::int64_t RunChain(const std::string& sInput, const std::string& sOutput, con
         }
         if (hooks.afterStep) hooks.afterStep(i, std::chrono::steady_clock::now() - start);
     }
-    WritePicture(cPicture, format, sOutput);
+    WritePicture(cPicture, format, iQuality, sOutput);
     return lPixels;
 }
 

@@ -26,10 +26,10 @@ struct ChainHooks {
 };
 
 // Opens sInput ("-": standard input), runs the steps on the engine and writes the result to
-// sOutput ("-": standard output) in the format; returns the opened picture's pixel count. Raises tintorel::Error (or std::bad_alloc and
+// sOutput ("-": standard output) in the format (lossy ones at iQuality); returns the opened picture's pixel count. Raises tintorel::Error (or std::bad_alloc and
 // the like) on the first failure, the output being as it was; the warnings of a picture
 // opened only in part are added to warnings, each a whole line.
-std::int64_t RunChain(const std::string& sInput, const std::string& sOutput, const OutputFormat& format,
+std::int64_t RunChain(const std::string& sInput, const std::string& sOutput, const OutputFormat& format, int iQuality,
               const std::vector<Step>& steps, cImageProcessDIB& cEngine, std::vector<std::string>& warnings,
               const ChainHooks& hooks = {});
 

@@ -1,16 +1,12 @@
 #include "batch/qt_codecs.h"
 
-#include <QBuffer>
 #include <QByteArray>
-#include <QImage>
-#include <QImageWriter>
-
-#include <cstring>
 
 #include "batch/output_formats.h"
 #include "batch/picture_chain.h"
 #include "host/core/Error.h"
 #include "host/core/seams.h"
+#include "host/qt/PictureWriter.h"
 #include "host/qt/QtPictureLoader.h"
 
 namespace tintorel::batch {
@@ -32,20 +28,10 @@ host::PlainBitmap decodeBytes(const std::string& sBytes) {
     return threadLoader().Decode(reinterpret_cast<const std::uint8_t*>(sBytes.data()), sBytes.size());
 }
 
-std::vector<std::uint8_t> encodePng(const cDIBSection& cPicture) {
-    const auto fail = [] { throw Error(errors::kOutOfMemory, kAppName, "the picture can't be encoded as PNG"); };
-    QImage image(cPicture.Width(), cPicture.Height(), QImage::Format_BGR888);
-    if (image.isNull()) fail();
-    // The buffer's rows run bottom-up, blue, green, red: the format's order, upside down.
-    const std::size_t uRowBytes = static_cast<std::size_t>(cPicture.Width()) * 3;
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(image.scanLine(y), cPicture.DIBSectionBitsPtr() + static_cast<std::size_t>(cPicture.BytesPerScanLine()) * static_cast<std::size_t>(image.height() - 1 - y),
-                    uRowBytes);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image)) fail();
+// Every format the workbench saves in, encoded as its Save does.
+template <hostqt::SaveFormat eFormat>
+std::vector<std::uint8_t> encodeAs(const cDIBSection& cPicture, int iQuality) {
+    const QByteArray bytes = hostqt::EncodePicture(cPicture, eFormat, iQuality);
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
@@ -55,7 +41,12 @@ void InstallQtCodecs() {
     static PerThreadLoader loader;
     host::SetPictureLoader(&loader);
     SetPictureDecoder(decodeBytes);
-    AddOutputFormat("png", encodePng);
+    AddOutputFormat("png", encodeAs<hostqt::SaveFormat::Png>);
+    AddOutputFormat("jpg", encodeAs<hostqt::SaveFormat::Jpeg>);
+    AddOutputFormat("jpeg", encodeAs<hostqt::SaveFormat::Jpeg>);
+    AddOutputFormat("tif", encodeAs<hostqt::SaveFormat::Tiff>);
+    AddOutputFormat("tiff", encodeAs<hostqt::SaveFormat::Tiff>);
+    AddOutputFormat("webp", encodeAs<hostqt::SaveFormat::Webp>);
 }
 
 }  // namespace tintorel::batch

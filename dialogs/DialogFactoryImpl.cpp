@@ -9,6 +9,7 @@
 #include "dialogs/frmCombination.h"
 #include "dialogs/frmNewSize.h"
 #include "dialogs/frmPalette.h"
+#include "dialogs/frmQuality.h"
 #include "filters/frmCustomFilter.h"
 #include "host/core/program_files.h"
 #include "shell/frmAbout.h"
@@ -30,6 +31,7 @@ public:
         return std::make_unique<frmCombination>(sources);
     }
     std::unique_ptr<ModalWindow> NewAbout() override { return std::make_unique<frmAbout>(); }
+    std::unique_ptr<QualityDialog> NewQuality() override { return std::make_unique<frmQuality>(); }
 };
 
 }  // namespace

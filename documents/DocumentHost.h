@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include <QString>
 
@@ -29,6 +30,9 @@ public:
     // The image document at lPosition in the list of loaded windows; nullptr when that window
     // is not an image document or there is none.
     virtual frmImage* LoadedImage(std::int32_t lPosition) const = 0;
+    // Asks the quality (1 to 100) a JPEG or WebP is saved at, starting at lInitial; nullopt
+    // when the user cancelled.
+    virtual std::optional<std::int32_t> AskSaveQuality(std::int32_t lInitial) = 0;
 };
 
 }  // namespace tintorel

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QVBoxLayout>
 
 #include "documents/DocumentHost.h"
@@ -12,7 +13,7 @@
 #include "documents/ImageView.h"
 #include "host/core/Error.h"
 #include "host/core/seams.h"
-#include "pixel/bmp_file.h"
+#include "documents/SaveChoice.h"
 #include "pixel/picture_file.h"
 #include "platform/GCommonDialog.h"
 
@@ -92,14 +93,29 @@ bool frmImage::SaveFile() {
     try {
         QString sFileName = SuggestedSaveName(m_sFIleName);
         QString sFileTitle;
-        QString sFilter = QStringLiteral("Bitmap Files (*.BMP)|*.BMP|All Files (*.*)|*.*");
+        QString sFilter = SaveFilter();
         std::int32_t lFilterIndex = 1;
         std::int32_t lFlags = 0;
         GCommonDialog cDlg;
         if (!cDlg.DlgGetSaveFileName(sFileName, sFileTitle, true, sFilter, lFilterIndex, QString(), QString(),
                                      QStringLiteral("BMP"), this, lFlags))
             return false;
-        SaveBitmapFile(m_cDIB, LocalPath(sFileName));
+        const SaveChoice tChoice = ChooseSaveFormat(sFileName, lFilterIndex);
+        // The dialog asked about the name it returned; a name the type's extension was added
+        // to is asked about here.
+        if (tChoice.sPath != sFileName && QFileInfo::exists(tChoice.sPath) &&
+            showMessage(tChoice.sPath + QStringLiteral(" already exists.\nDo you want to replace it?"),
+                        host::MB_YESNO | host::MB_ICONEXCLAMATION) != host::IDYES)
+            return false;
+        sFileName = tChoice.sPath;
+        std::int32_t lQuality = hostqt::kDefaultQuality;
+        if (hostqt::InfoOf(tChoice.eFormat).bAsksQuality) {
+            const std::optional<std::int32_t> lAsked = m_cHost.AskSaveQuality(LastSaveQuality());
+            if (!lAsked) return false;
+            lQuality = *lAsked;
+            KeepSaveQuality(lQuality);
+        }
+        hostqt::SavePicture(m_cDIB, LocalPath(sFileName), tChoice.eFormat, lQuality);
         SetFileName(sFileName);
         m_cHost.AddMRUFile(sFileName);
         SetCaption(sFileName);

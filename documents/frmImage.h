@@ -51,9 +51,10 @@ public:
     // document gets an "Image n" name and the recent files are left alone. On failure a
     // message with the exclamation icon says why, and the caller discards the window.
     bool OpenFile(const QString& sFIle, bool bIsTemp);
-    // Asks for a file name (suggesting the name with ".bmp") and writes the picture there as
-    // a 24-bit Windows bitmap; the old file stays whole when the write fails. False when the
-    // user cancelled or the save failed (a message says why).
+    // Asks for a file name (suggesting the name with ".bmp") and a type (Windows bitmap
+    // first), and writes the picture there in the format ChooseSaveFormat gives, asking the
+    // quality of a JPEG or WebP; the old file stays whole when the write fails. False when
+    // the user cancelled or the save failed (a message says why).
     bool SaveFile();
     // Asks whether to save a changed picture: Yes saves (the answer is the save's result),
     // No lets the close go on, Cancel stops it.

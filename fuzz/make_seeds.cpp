@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/bitmap_bytes.h"
+#include "support/format_bytes.h"
 #include "support/gif_bytes.h"
 #include "support/png_bytes.h"
 
@@ -198,6 +199,27 @@ std::vector<std::pair<std::string, Bytes>> pictures() {
     pngSeed("gray-alpha.png", {3, 3, PNG_COLOR_TYPE_GRAY_ALPHA, 8, true, false});
     pngSeed("rgba16.png", {3, 2, PNG_COLOR_TYPE_RGB_ALPHA, 16, false, false});
     pngSeed("rgb16-trns-interlaced.png", {6, 5, PNG_COLOR_TYPE_RGB, 16, true, true});
+
+    // The formats Qt's readers decode after the loader's checks: each by Qt's writer where it
+    // has one, TGA and the shapes Qt doesn't write by hand.
+    const auto seed = [&](const char* sName, const std::string& s) { out.emplace_back(sName, Bytes(s.begin(), s.end())); };
+    const QImage pattern = test::patternImage(5, 3);
+    seed("qt.tif", test::qtWritten(pattern, "tiff"));
+    seed("turned.tif", test::qtWritten(pattern, "tiff", -1, QImageIOHandler::TransformationRotate90));
+    seed("grey-strip.tif", test::tiffBytes(6, 4));
+    seed("grey-tile.tif", test::tiffBytes(16, 16, 16));
+    seed("lossless.webp", test::qtWritten(pattern, "webp", 100));
+    seed("lossy.webp", test::qtWritten(pattern, "webp", 50));
+    seed("raw.ppm", test::qtWritten(pattern, "ppm"));
+    seed("raw.pgm", test::qtWritten(pattern, "pgm"));
+    seed("raw.pbm", test::qtWritten(pattern, "pbm"));
+    seed("plain.ppm", "P3\n# comment\n2 1\n255\n255 0 0 0 128 255\n");
+    seed("plain16.pgm", "P2 2 2 65535\n0 1000 40000 65535\n");
+    seed("plain.pbm", "P1 3 2\n1 0 0\n0 1 1\n");
+    seed("bitmap.ico", test::qtWritten(pattern, "ico"));
+    seed("pixmap.xpm", test::qtWritten(pattern, "xpm"));
+    seed("bottom-up.tga", test::tgaBytes(pattern, 24, false, false));
+    seed("alpha-footer.tga", test::tgaBytes(pattern.convertToFormat(QImage::Format_ARGB32), 32, true, true));
     return out;
 }
 

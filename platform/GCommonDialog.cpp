@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QLineEdit>
 
 #include "platform/ScreenMetrics.h"
 
@@ -98,7 +99,34 @@ void ConfigureFileDialog(QFileDialog& dlg, const FileDialogRequest& tRequest) {
     dlg.setNameFilters(tRequest.nameFilters);
     if (tRequest.iFilterIndex >= 1 && tRequest.iFilterIndex <= tRequest.nameFilters.size())
         dlg.selectNameFilter(tRequest.nameFilters.at(tRequest.iFilterIndex - 1));
-    dlg.setDefaultSuffix(tRequest.bSave ? tRequest.sDefaultExt : QString());
+    // In Save, a name typed without an extension gets the chosen type's, as the window
+    // system's dialog gives it, so that the overwrite question asks about the file that is
+    // written. Open takes an existing name as typed (see CommonFileDialog::accept).
+    const auto suffixFor = [tRequest](int iIndex) {
+        return iIndex >= 1 && iIndex <= tRequest.extensions.size() ? tRequest.extensions.at(iIndex - 1) : tRequest.sDefaultExt;
+    };
+    dlg.setDefaultSuffix(tRequest.bSave ? suffixFor(tRequest.iFilterIndex) : QString());
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, tRequest, suffixFor](const QString& sFilter) {
+        // With the patterns hidden, the dialog names the entry by its description.
+        qsizetype iEntry = tRequest.nameFilters.indexOf(sFilter);
+        if (iEntry < 0) iEntry = tRequest.descriptions.indexOf(sFilter);
+        const int iIndex = static_cast<int>(iEntry) + 1;
+        if (tRequest.bSave) dlg.setDefaultSuffix(suffixFor(iIndex));
+        // Choosing another type to save as changes a name that ends in one type's extension
+        // ("photo.bmp" becomes "photo.PNG"), so that the type chosen is the one written.
+        auto* pName = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!tRequest.bSave || pName == nullptr || iIndex < 1 || iIndex > tRequest.extensions.size()) return;
+        const QString sName = pName->text();
+        const qsizetype iDot = sName.lastIndexOf(u'.');
+        // Qt's dialog has put the new type's first pattern there ("photo.[pP][nN][gG]").
+        const QString sExtension = sName.mid(iDot + 1);
+        const bool bTypes = std::any_of(tRequest.extensions.begin(), tRequest.extensions.end(), [&](const QString& s) {
+            return sExtension.compare(s, Qt::CaseInsensitive) == 0 || sExtension == GCommonDialog::PatternsForQt("*." + s).section(u' ', 0, 0).mid(2);
+        });
+        if (iDot <= 0 || !bTypes) return;
+        if (tRequest.nameFilters.at(iIndex - 1).endsWith(QLatin1String("(*)"))) return;   // "All Files" keeps the name
+        pName->setText(sName.left(iDot + 1) + tRequest.extensions.at(iIndex - 1));
+    });
     if (!tRequest.sInitDir.isEmpty()) dlg.setDirectory(tRequest.sInitDir);
     if (!tRequest.sFileName.isEmpty()) {
         const QFileInfo cInfo(tRequest.sFileName);
@@ -163,10 +191,14 @@ bool GCommonDialog::RunFileDialog(bool bSave, QString& FileName, QString& FileTi
         const QString sDescription = sEntry.left(iZero);
         tRequest.descriptions << sDescription;
         tRequest.nameFilters << sDescription + QStringLiteral(" (") + PatternsForQt(sEntry.mid(iZero + 1)) + u')';
+        tRequest.extensions << TypeExtension(sEntry.mid(iZero + 1), DefaultExt);
     }
 
     FileDialogAnswer tAnswer = CurrentCommonDialogHost().ChooseFile(tRequest);
-    QString sPath = tAnswer.bAccepted ? ChosenPath(tAnswer.sPath, DefaultExt, bSave) : QString();
+    const QString sTypeExt = tAnswer.iFilterIndex >= 1 && tAnswer.iFilterIndex <= tRequest.extensions.size()
+                                 ? tRequest.extensions.at(tAnswer.iFilterIndex - 1)
+                                 : DefaultExt;
+    QString sPath = tAnswer.bAccepted ? ChosenPath(tAnswer.sPath, sTypeExt, bSave) : QString();
     // The dialog refuses a file that must exist and doesn't; a chooser that let one through
     // counts as a failed dialog.
     if (tAnswer.bAccepted && !bSave && (lFlagsWord & OFN_FILEMUSTEXIST) != 0 && !QFileInfo::exists(sPath)) {
@@ -294,6 +326,14 @@ QString GCommonDialog::FilterEntry(const QString& sConverted, int iIndex) {
 QString GCommonDialog::StrZ(const QString& s) {
     const qsizetype i = s.indexOf(kZero);
     return i < 0 ? s : s.left(i);
+}
+
+QString GCommonDialog::TypeExtension(const QString& sPatterns, const QString& sDefaultExt) {
+    const QString sFirst = sPatterns.section(u';', 0, 0).trimmed();
+    const QString sExtension = sFirst.startsWith(QLatin1String("*.")) ? sFirst.mid(2) : QString();
+    const bool bPlain = !sExtension.isEmpty() && !sExtension.contains(u'*') && !sExtension.contains(u'?') &&
+                        !sExtension.contains(u'[') && !sExtension.contains(u'.');
+    return bPlain ? sExtension : sDefaultExt;
 }
 
 QString GCommonDialog::PatternsForQt(const QString& sPatterns) {

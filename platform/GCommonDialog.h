@@ -37,6 +37,7 @@ struct FileDialogRequest {
     QString sDefaultExt;        // appended to a chosen name without an extension
     QStringList descriptions;   // one per filter entry, as the user sees it
     QStringList nameFilters;    // the same entries as QFileDialog name filters
+    QStringList extensions;     // per entry, what a name without an extension gets
     int iFilterIndex = 1;       // 1 selects the first entry
     std::int32_t lFlags = 0;    // the flags word built from the arguments
 };
@@ -143,6 +144,9 @@ public:
     static QString FilterEntry(const QString& sConverted, int iIndex);
     // The part of s before its first zero character.
     static QString StrZ(const QString& s);
+    // The extension that an entry's type gives a name typed without one: its first pattern's
+    // ("*.PNG;*.APNG" gives "PNG"), or sDefaultExt when that is no plain extension ("*.*").
+    static QString TypeExtension(const QString& sPatterns, const QString& sDefaultExt);
     // A pattern list such as "*.BMP;*.JPG" as a QFileDialog pattern list that matches the
     // extensions in any letter case and ".jpeg" with ".jpg"; "*.*" matches every file.
     static QString PatternsForQt(const QString& sPatterns);

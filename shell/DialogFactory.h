@@ -77,6 +77,13 @@ struct CombinationSource {
 
 class CombinationDialog : public ParameterDialog, public CombinationChoice {};
 
+// The quality, 1 to 100, of a JPEG or WebP about to be saved.
+class QualityDialog : public ParameterDialog {
+public:
+    virtual void SetQuality(std::int32_t lQuality) = 0;
+    virtual std::int32_t Quality() const = 0;
+};
+
 class DialogFactory {
 public:
     virtual ~DialogFactory() = default;
@@ -88,6 +95,7 @@ public:
     // sources: the open pictures in the order of the list of loaded windows.
     virtual std::unique_ptr<CombinationDialog> NewCombination(const std::vector<CombinationSource>& sources) = 0;
     virtual std::unique_ptr<ModalWindow> NewAbout() = 0;
+    virtual std::unique_ptr<QualityDialog> NewQuality() = 0;
 };
 
 // Until the real dialogs exist: each says "This command is not available yet." with the

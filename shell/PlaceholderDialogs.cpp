@@ -48,6 +48,12 @@ private:
     cImageProcessDIB m_cEngine;
 };
 
+class QualityPlaceholder : public Placeholder<QualityDialog> {
+public:
+    void SetQuality(std::int32_t) override {}
+    std::int32_t Quality() const override { return 0; }
+};
+
 class CombinationPlaceholder : public Placeholder<CombinationDialog> {
 public:
     std::int32_t CombinationType() const override { return 0; }
@@ -77,6 +83,7 @@ public:
         return std::make_unique<CombinationPlaceholder>();
     }
     std::unique_ptr<ModalWindow> NewAbout() override { return std::make_unique<AboutPlaceholder>(); }
+    std::unique_ptr<QualityDialog> NewQuality() override { return std::make_unique<QualityPlaceholder>(); }
 };
 
 }  // namespace

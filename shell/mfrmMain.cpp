@@ -454,8 +454,12 @@ void mfrmMain::OpenImageFile(const QString& sName) {
         QString sTitle;
         bool bReadOnly = false;
         QString sFilter = QStringLiteral(
-            "Picture Files (*.BMP;*.GIF;*.JPG;*.DIB)|*.BMP;*.GIF;*.JPG;*.DIB|Bitmap Files (*.BMP;*.DIB)|*.BMP;*.DIB|"
-            "GIF Files (*.GIF)|*.GIF|JPEG Files (*.JPG)|*.JPG|All FIles (*.*)|*.*");
+            "Picture Files (*.BMP;*.GIF;*.JPG;*.DIB;*.PNG;*.TIF;*.TIFF;*.WEBP;*.PBM;*.PGM;*.PPM;*.TGA;*.ICO;*.XPM)|"
+            "*.BMP;*.GIF;*.JPG;*.DIB;*.PNG;*.TIF;*.TIFF;*.WEBP;*.PBM;*.PGM;*.PPM;*.TGA;*.ICO;*.XPM|"
+            "Bitmap Files (*.BMP;*.DIB)|*.BMP;*.DIB|GIF Files (*.GIF)|*.GIF|JPEG Files (*.JPG)|*.JPG|"
+            "PNG Files (*.PNG)|*.PNG|TIFF Files (*.TIF;*.TIFF)|*.TIF;*.TIFF|WebP Files (*.WEBP)|*.WEBP|"
+            "PBM, PGM and PPM Files (*.PBM;*.PGM;*.PPM)|*.PBM;*.PGM;*.PPM|TGA Files (*.TGA)|*.TGA|"
+            "Icon Files (*.ICO)|*.ICO|XPM Files (*.XPM)|*.XPM|All FIles (*.*)|*.*");
         std::int32_t lFilterIndex = 1;
         std::int32_t lFlags = 0;
         GCommonDialog cDlg;
@@ -518,6 +522,14 @@ void mfrmMain::ResampleImage(frmImage& cImage) {
     ShowModal(*pDlg);
     if (pDlg->Cancelled() || !pImage) return;
     pImage->Resample(pDlg->ImageWidth(), pDlg->ImageHeight());
+}
+
+std::optional<std::int32_t> mfrmMain::AskSaveQuality(std::int32_t lInitial) {
+    std::unique_ptr<QualityDialog> pDlg = m_cDialogs.NewQuality();
+    pDlg->SetQuality(lInitial);
+    ShowModal(*pDlg);
+    if (pDlg->Cancelled()) return std::nullopt;
+    return pDlg->Quality();
 }
 
 void mfrmMain::AddNoiseToImage(frmImage& cImage) {

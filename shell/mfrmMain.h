@@ -81,6 +81,7 @@ public:
     int ProgressPixels() const override;
     void AddMRUFile(const QString& sFIle) override;
     frmImage* LoadedImage(std::int32_t lPosition) const override;
+    std::optional<std::int32_t> AskSaveQuality(std::int32_t lInitial) override;
 
     // Temporary files and the shell, for the commands that reach outside the program.
     QString TempDir() const;

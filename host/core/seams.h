@@ -23,6 +23,7 @@ public:
 // Message box styles and answers, with the window system's values.
 inline constexpr std::uint32_t MB_OK = 0x0;
 inline constexpr std::uint32_t MB_YESNOCANCEL = 0x3;
+inline constexpr std::uint32_t MB_YESNO = 0x4;
 inline constexpr std::uint32_t MB_ICONQUESTION = 0x20;
 inline constexpr std::uint32_t MB_ICONEXCLAMATION = 0x30;
 inline constexpr std::uint32_t MB_ICONINFORMATION = 0x40;

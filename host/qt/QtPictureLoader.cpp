@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -15,6 +16,7 @@
 #include "host/core/FileBytes.h"
 #include "host/core/gdi.h"
 #include "host/qt/BitmapDecoder.h"
+#include "host/qt/FormatChecks.h"
 #include "host/qt/GifDecoder.h"
 #include "host/qt/picture_checks.h"
 #include "host/qt/PngDecoder.h"
@@ -26,72 +28,33 @@ namespace {
 using checks::checkSize;
 using checks::fail;
 using checks::invalid;
-using checks::truncated;
 
 // What the last load on this thread found wrong with a picture it still loaded.
 thread_local std::string t_sWarning;
 
 using checks::Bytes;
 
-// --- JPEG ----------------------------------------------------------------------------------
-
-// Walks the markers: the frame's size, the number of scans, and whether the file reaches its
-// end marker. Returns a warning for a file that ends early but has scans to show.
-std::string checkJpeg(const Bytes& b, std::int64_t lMaxPixels) {
-    std::size_t uPos = 2;
-    int iScans = 0;
-    bool bFrame = false;
-    const auto ended = [&]() -> std::string {
-        if (iScans == 0) truncated();
-        return checks::kFilledIn;
-    };
-    for (;;) {
-        while (b.has(uPos, 1) && b.p[uPos] != 0xFF) ++uPos;   // stray bytes, which the decoder skips too
-        while (b.has(uPos, 1) && b.p[uPos] == 0xFF) ++uPos;   // fill bytes
-        if (!b.has(uPos, 1)) return ended();
-        const std::uint8_t uMarker = b.p[uPos++];
-        if (uMarker == 0xD9) return {};
-        if (uMarker == 0x01 || uMarker == 0xD8 || (uMarker >= 0xD0 && uMarker <= 0xD7)) continue;
-        if (!b.has(uPos, 2)) return ended();
-        const std::size_t uLength = b.be16(uPos);
-        if (uLength < 2) invalid("the JPEG is damaged");
-        if (!b.has(uPos, uLength)) return ended();
-        const bool bStartOfFrame = uMarker >= 0xC0 && uMarker <= 0xCF && uMarker != 0xC4 && uMarker != 0xC8 &&
-                                   uMarker != 0xCC;
-        if (bStartOfFrame) {
-            if (uLength < 8) invalid("the JPEG is damaged");
-            checkSize(b.be16(uPos + 5), b.be16(uPos + 3), lMaxPixels);
-            bFrame = true;
-        } else if (uMarker == 0xDA) {
-            if (!bFrame) invalid("the JPEG is damaged");
-            if (++iScans > kMaxJpegScans) {
-                std::string s = "the JPEG has more than ";
-                s.append(std::to_string(kMaxJpegScans)).append(" scans");
-                invalid(s);
-            }
-            uPos += uLength;
-            // The coded data runs to the next marker that is not a stuffed 0xFF or a restart.
-            while (b.has(uPos, 2) &&
-                   !(b.p[uPos] == 0xFF && b.p[uPos + 1] != 0 && b.p[uPos + 1] != 0xFF &&
-                     !(b.p[uPos + 1] >= 0xD0 && b.p[uPos + 1] <= 0xD7)))
-                ++uPos;
-            if (!b.has(uPos, 2)) return ended();
-            continue;
-        }
-        uPos += uLength;
-    }
-}
-
-// Checks what Qt's readers would otherwise take on trust; returns a warning or "".
-std::string checkPicture(const Bytes& b, std::int64_t lMaxPixels) {
-    if (b.has(0, 3) && b.p[0] == 0xFF && b.p[1] == 0xD8 && b.p[2] == 0xFF) return checkJpeg(b, lMaxPixels);
-    return {};
-}
-
+// The formats Qt's readers decode here, each told by its first bytes and checked before its
+// reader sees it. Nothing else reaches Qt: the other readers its plugins bring are refused.
+struct QtFormat {
+    bool (*is)(const Bytes&);
+    std::string (*check)(const Bytes&, std::int64_t);
+    const char* sReader;
+};
+constexpr QtFormat kQtFormats[] = {
+    {IsJpegFile, CheckJpeg, "jpeg"}, {IsTiffFile, CheckTiff, "tiff"}, {IsWebpFile, CheckWebp, "webp"},
+    {IsPnmFile, CheckPnm, "ppm"},    {IsIcoFile, CheckIco, "ico"},    {IsXpmFile, CheckXpm, "xpm"},
+    {IsTgaFile, CheckTga, "tga"},   // last: it has no signature
+};
 
 // Every other format, through Qt's readers.
 host::PlainBitmap decodeWithQt(std::span<const std::uint8_t> bytes, std::int64_t lMaxPixels) {
-    std::string sWarning = checkPicture(Bytes{bytes.data(), bytes.size()}, lMaxPixels);
+    const Bytes b{bytes.data(), bytes.size()};
+    const QtFormat* pFormat = std::find_if(std::begin(kQtFormats), std::end(kQtFormats), [&](const QtFormat& f) { return f.is(b); });
+    if (pFormat == std::end(kQtFormats)) invalid("Invalid picture");
+    std::string sWarning = pFormat->check(b, lMaxPixels);
+    const std::string sWithFooter = pFormat->is == IsTgaFile ? TgaWithFooter(b) : std::string();
+    if (!sWithFooter.empty()) bytes = {reinterpret_cast<const std::uint8_t*>(sWithFooter.data()), sWithFooter.size()};
     // What Qt's readers and the libraries under them say stays here; libjpeg's word that the
     // data ended early is the one that matters.
     const QtReaderMessages messages;
@@ -100,9 +63,9 @@ host::PlainBitmap decodeWithQt(std::span<const std::uint8_t> bytes, std::int64_t
     QBuffer buffer;
     buffer.setData(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
+    QImageReader reader(&buffer, pFormat->sReader);
+    reader.setAutoDetectImageFormat(false);   // that reader or none
+    reader.setAutoTransform(true);            // JPEG's and TIFF's orientation
     const QSize size = reader.size();
     if (size.isValid()) checkSize(size.width(), size.height(), lMaxPixels);
 

@@ -25,11 +25,13 @@ constexpr std::size_t MaxPictureFileBytes(std::int64_t lMaxPixels) {
 // (ten for colour), and each scan makes the decoder walk the whole picture again.
 inline constexpr int kMaxJpegScans = 100;
 
-// Reads BMP, DIB, GIF, PNG, JPEG (and whatever else Qt's readers know) into a 24-bit picture.
-// The format is decided from the content, not the name; a GIF gives its first frame;
-// transparent pixels come out as drawn over black; the EXIF orientation is applied.
-// Windows bitmaps are decoded by DecodeBitmap (BitmapDecoder.h); GIF and PNG by giflib and
-// libpng here (GifDecoder.h, PngDecoder.h).
+// Reads BMP, DIB, GIF, PNG, JPEG, TIFF, WebP, PBM/PGM/PPM, TGA, ICO and XPM into a 24-bit
+// picture, and refuses every other format (those that Qt's plugins would read as well) as an
+// invalid picture. The format is decided from the content, not the name; a GIF, WebP or ICO
+// gives its first picture; transparent pixels come out as drawn over black; JPEG's and TIFF's
+// orientation is applied. Windows bitmaps are decoded by DecodeBitmap (BitmapDecoder.h); GIF
+// and PNG by giflib and libpng (GifDecoder.h, PngDecoder.h); the rest by Qt's reader of that
+// one format, after the header checks of FormatChecks.h.
 //
 // Load reads the whole file into memory first (host::ReadFileBytes: the name's bytes, no
 // mapping, FIFOs and devices as streams of at most MaxPictureFileBytes) and decodes from
@@ -37,10 +39,10 @@ inline constexpr int kMaxJpegScans = 100;
 // size while it is read is refused as damaged. No library writes to the terminal: Qt's
 // messages during a decode are kept by the loader (see QtReaderMessages.h).
 //
-// Before Qt's reader sees a JPEG, the loader checks its headers itself (the other decoders
+// Before Qt's reader sees a file, the loader checks its headers itself (the other decoders
 // check theirs): a size of 0 or less, more than kMaxPicturePixels, a damaged header, pixel
-// data the file doesn't hold, or more than kMaxJpegScans scans give a tintorel::Error saying
-// so. A JPEG that ends before its end marker, or whose data libjpeg finds ending early, is a
+// data the file doesn't hold, or (JPEG) more than kMaxJpegScans scans give a tintorel::Error
+// saying so. A JPEG that ends before its end marker, or whose data libjpeg finds ending early, is a
 // partial picture that loads: the decoder fills in what is missing, and Warning() says so.
 class QtPictureLoader : public host::PictureLoader {
 public:

@@ -37,7 +37,9 @@ struct Bytes {
     std::size_t n;
     std::uint32_t u16(std::size_t i) const { return std::uint32_t(p[i]) | std::uint32_t(p[i + 1]) << 8; }
     std::uint32_t u32(std::size_t i) const { return u16(i) | u16(i + 2) << 16; }
+    std::uint32_t u24(std::size_t i) const { return u16(i) | std::uint32_t(p[i + 2]) << 16; }
     std::uint32_t be16(std::size_t i) const { return std::uint32_t(p[i]) << 8 | std::uint32_t(p[i + 1]); }
+    std::uint32_t be32(std::size_t i) const { return be16(i) << 16 | be16(i + 2); }
     bool has(std::size_t uFrom, std::size_t uCount) const { return uFrom <= n && uCount <= n - uFrom; }
 };
 

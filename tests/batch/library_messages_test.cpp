@@ -68,7 +68,7 @@ TEST(LibraryMessages, AShortTiffGivesOneLineOfOurOwn) {
     test::writeFile(sPath, sTiff.substr(0, sTiff.size() * 2 / 3));
     const test::ProcessResult r = test::runBatch({sPath, folder / "out.bmp", "negative"});
     EXPECT_EQ(r.iExitCode, 1) << r.sErr;
-    EXPECT_EQ(r.sErr, "tintorel-batch: cannot read '" + sPath + "': Invalid picture\n");
+    EXPECT_EQ(r.sErr, "tintorel-batch: cannot read '" + sPath + "': the file is truncated\n");
 }
 
 }  // namespace

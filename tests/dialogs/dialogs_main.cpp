@@ -19,6 +19,7 @@ int RunCombinationTests(int argc, char** argv);
 int RunCustomFilterTests(int argc, char** argv);
 int RunAboutTests(int argc, char** argv);
 int RunTextFitTests(int argc, char** argv);
+int RunQualityTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
         {"Colourise", RunColouriseTests},     {"Palette", RunPaletteTests},
         {"Combination", RunCombinationTests}, {"CustomFilter", RunCustomFilterTests},
         {"About", RunAboutTests},             {"TextFit", RunTextFitTests}};
+        {"About", RunAboutTests},             {"Quality", RunQualityTests}};
     std::vector<char*> args(argv, argv + argc);
     if (argc > 1) {
         const auto it = suites.find(argv[1]);

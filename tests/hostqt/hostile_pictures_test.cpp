@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/bitmap_bytes.h"
+#include "support/format_bytes.h"
 
 #include "host/core/Error.h"
 #include "host/qt/QtPictureLoader.h"
@@ -95,6 +96,85 @@ Bytes patched16be(Bytes b, std::size_t i, std::uint16_t v) {
     return b;
 }
 
+// A WebP of Qt's lossless writer: "RIFF", size, "WEBP", then one VP8L chunk.
+Bytes webp() { return test::qtWritten(test::patternImage(4, 4), "webp", 100); }
+
+// Its VP8L chunk behind a VP8X chunk that gives a canvas of its own.
+Bytes webpWithCanvas(std::uint32_t uWidth, std::uint32_t uHeight) {
+    const Bytes sPicture = webp().substr(12);
+    Bytes chunk = "VP8X";
+    test::put32le(chunk, 10);
+    chunk += Bytes(4, '\0');
+    for (std::uint32_t v : {uWidth - 1, uHeight - 1}) {
+        chunk += static_cast<char>(v & 0xFF);
+        chunk += static_cast<char>((v >> 8) & 0xFF);
+        chunk += static_cast<char>((v >> 16) & 0xFF);
+    }
+    Bytes b = "RIFF";
+    test::put32le(b, static_cast<std::uint32_t>(4 + chunk.size() + sPicture.size()));
+    return b + "WEBP" + chunk + sPicture;
+}
+
+// The lossless bitstream's own size, 14 bits each less one, after its signature byte.
+Bytes webpClaiming(std::uint32_t uWidth, std::uint32_t uHeight) {
+    Bytes b = webp();
+    const std::uint32_t uBits = (static_cast<std::uint8_t>(b[21]) | static_cast<std::uint8_t>(b[22]) << 8 |
+                                 static_cast<std::uint8_t>(b[23]) << 16 | static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[24])) << 24);
+    const std::uint32_t uNew = (uBits & 0xF0000000u) | (uWidth - 1) | (uHeight - 1) << 14;
+    for (int i = 0; i < 4; ++i) b[21 + static_cast<std::size_t>(i)] = static_cast<char>((uNew >> (8 * i)) & 0xFF);
+    return b;
+}
+
+Bytes tga(int iWidth, int iHeight) { return test::tgaBytes(test::patternImage(iWidth, iHeight), 24, false, false); }
+Bytes tgaClaiming(std::uint16_t uWidth, std::uint16_t uHeight, char cType = 2) {
+    Bytes b = tga(4, 4);
+    b[2] = cType;
+    b[12] = static_cast<char>(uWidth & 0xFF);
+    b[13] = static_cast<char>(uWidth >> 8);
+    b[14] = static_cast<char>(uHeight & 0xFF);
+    b[15] = static_cast<char>(uHeight >> 8);
+    return b;
+}
+
+// An icon of one 32-bit bitmap entry, its header's width and height (twice the icon's)
+// patched to what a row wants.
+Bytes ico() { return test::qtWritten(test::patternImage(4, 4), "ico"); }
+Bytes icoClaiming(std::int32_t lWidth, std::int32_t lHeight) {
+    Bytes b = ico();
+    const std::size_t uAt = static_cast<std::uint8_t>(b[18]) | static_cast<std::uint8_t>(b[19]) << 8;
+    Bytes sWidth, sHeight;
+    test::put32le(sWidth, static_cast<std::uint32_t>(lWidth));
+    test::put32le(sHeight, static_cast<std::uint32_t>(lHeight) * 2);
+    b.replace(uAt + 4, 4, sWidth);
+    b.replace(uAt + 8, 4, sHeight);
+    return b;
+}
+// An icon whose one entry is a PNG with the size given in its header.
+Bytes icoWithPng(std::uint32_t uWidth, std::uint32_t uHeight) {
+    Bytes png = test::qtWritten(test::patternImage(4, 4), "png");
+    for (int i = 0; i < 4; ++i) {
+        png[16 + static_cast<std::size_t>(i)] = static_cast<char>((uWidth >> (24 - 8 * i)) & 0xFF);
+        png[20 + static_cast<std::size_t>(i)] = static_cast<char>((uHeight >> (24 - 8 * i)) & 0xFF);
+    }
+    Bytes b("\0\0\1\0\1\0", 6);
+    b += Bytes("\4\4\0\0\1\0\x20\0", 8);
+    test::put32le(b, static_cast<std::uint32_t>(png.size()));
+    test::put32le(b, 22);
+    return b + png;
+}
+
+Bytes xpm(const char* sValues, int iRows, int iWidth) {
+    Bytes b = "/* XPM */\nstatic const char *p[] = {\n\"";
+    b += sValues;
+    b += "\",\n\"a c #FF0000\",\n";
+    for (int i = 0; i < iRows; ++i) {
+        b.push_back('"');
+        b.append(static_cast<std::size_t>(iWidth), 'a');
+        b.append("\",\n");
+    }
+    return b + "};\n";
+}
+
 Bytes randomBytes(std::size_t uCount, unsigned uSeed) {
     std::mt19937 random(uSeed);
     Bytes b(uCount, '\0');
@@ -129,7 +209,54 @@ std::vector<HostileCase> hostileCases() {
     const Bytes sGif = gif();
     const Bytes sJpeg = jpeg(16, 8, false);
     const std::size_t uFirstScan = markerAt(sJpeg, 0xDA);
+    const Bytes sTiff = test::tiffBytes(16, 16);
+    const Bytes sWebp = webp();
+    const Bytes sPpm = test::qtWritten(test::patternImage(8, 8), "ppm");
+    const Bytes sTga = tga(8, 8);
+    const Bytes sIco = ico();
+    const Bytes sXpm = xpm("4 2 1 1", 2, 4);
     std::vector<HostileCase> cases = {
+        // The formats that Qt's readers decode after the loader's checks.
+        {"tiff cut in its header", [=] { return sTiff.substr(0, 6); }, refused(kInvalid, "truncated")},
+        {"tiff cut in its directory", [=] { return sTiff.substr(0, 40); }, refused(kInvalid, "truncated")},
+        {"tiff cut in its pixels", [=] { return sTiff.substr(0, sTiff.size() - 10); }, refused(kInvalid, "truncated")},
+        {"tiff 0 wide", [] { return test::tiffBytes(0, 16); }, refused(kInvalid, "width or height of 0")},
+        {"tiff 100000 x 100000", [] { return test::tiffBytes(100000, 100000); }, refused(kTooLarge, "too large")},
+        {"tiff with a billion-pixel tile", [] { return test::tiffBytes(16, 16, 32768); }, refused(kTooLarge, "tiles are too large")},
+        {"tiff strip claiming a billion bytes", [] { return test::tiffBytes(16, 16, 0, 1'000'000'000); }, refused(kInvalid, "truncated")},
+        {"tiff header, random rest", [] { return Bytes("II*\0\x08\0\0\0", 8) + randomBytes(200, 6); }, refused(kInvalid, "")},
+        {"webp cut in its picture", [=] { return sWebp.substr(0, sWebp.size() - 5); }, refused(kInvalid, "truncated")},
+        {"webp cut after its header", [=] { return sWebp.substr(0, 12); }, refused(kInvalid, "truncated")},
+        {"webp picture claiming 16384 x 16384", [] { return webpClaiming(16384, 16384); }, refused(kTooLarge, "too large")},
+        {"webp canvas of 16384 x 16384", [] { return webpWithCanvas(16384, 16384); }, refused(kTooLarge, "too large")},
+        {"webp canvas smaller than its picture", [] { return webpWithCanvas(2, 2); }, refused(kInvalid, "not the size")},
+        {"webp canvas the size of its picture", [] { return webpWithCanvas(4, 4); }, picture(4, 4)},
+        {"webp header, random rest", [] { Bytes b = "RIFF"; test::put32le(b, 204); return b + "WEBP" + randomBytes(200, 7); },
+         refused(kInvalid, "")},
+        {"ppm cut in its pixels", [=] { return sPpm.substr(0, sPpm.size() - 1); }, refused(kInvalid, "truncated")},
+        {"ppm cut in its header", [] { return Bytes("P6\n8 8\n", 7); }, refused(kInvalid, "truncated")},
+        {"ppm 0 wide", [] { return Bytes("P6\n0 8\n255\n") + Bytes(100, 'x'); }, refused(kInvalid, "width or height of 0")},
+        {"ppm 100000 x 100000", [] { return Bytes("P6\n100000 100000\n255\n") + Bytes(100, 'x'); }, refused(kTooLarge, "too large")},
+        {"pgm 100000 x 100000 behind comments", [] { return Bytes("P5\n# a\n#b\n100000\n#c\n100000 255\n") + Bytes(100, 'x'); },
+         refused(kTooLarge, "too large")},
+        {"pgm largest value 0", [] { return Bytes("P5\n2 2\n0\n") + Bytes(4, 'x'); }, refused(kInvalid, "largest value")},
+        {"plain pgm without its samples", [] { return Bytes("P2\n300 300\n255\n1 2 3\n"); }, refused(kInvalid, "truncated")},
+        {"tga cut in its pixels", [=] { return sTga.substr(0, sTga.size() - 1); }, refused(kInvalid, "truncated")},
+        {"tga 65535 x 65535", [] { return tgaClaiming(65535, 65535); }, refused(kTooLarge, "too large")},
+        {"tga 0 high", [] { return tgaClaiming(4, 0); }, refused(kInvalid, "width or height of 0")},
+        {"tga run-length coded", [] { return tgaClaiming(4, 4, 10); }, refused(kInvalid, "uncompressed true-colour")},
+        {"ico cut in its directory", [=] { return sIco.substr(0, 12); }, refused(kInvalid, "truncated")},
+        {"ico cut in its icon", [=] { return sIco.substr(0, sIco.size() - 1); }, refused(kInvalid, "truncated")},
+        {"ico bitmap claiming 100000 x 100000", [] { return icoClaiming(100000, 100000); }, refused(kTooLarge, "too large")},
+        {"ico bitmap claiming 64 x 64 in a 4 x 4's bytes", [] { return icoClaiming(64, 64); }, refused(kInvalid, "truncated")},
+        {"ico bitmap 0 wide", [] { return icoClaiming(0, 4); }, refused(kInvalid, "width or height of 0")},
+        {"ico png claiming 65535 x 65535", [] { return icoWithPng(65535, 65535); }, refused(kTooLarge, "too large")},
+        {"ico png as it is", [] { return icoWithPng(4, 4); }, picture(4, 4)},
+        {"xpm as it is", [=] { return sXpm; }, picture(4, 2)},
+        {"xpm claiming 100000 x 100000", [] { return xpm("100000 100000 1 1", 2, 4); }, refused(kTooLarge, "too large")},
+        {"xpm claiming 1000 rows it lacks", [] { return xpm("4 1000 1 1", 2, 4); }, refused(kInvalid, "truncated")},
+        {"xpm with 0 characters a pixel", [] { return xpm("4 2 1 0", 2, 4); }, refused(kInvalid, "values are damaged")},
+        {"xpm without its values", [] { return Bytes("/* XPM */\nstatic char *p[] = {\n"); }, refused(kInvalid, "truncated")},
         // Cut short at several points.
         {"bitmap cut to 1 byte", [=] { return sBitmap.substr(0, 1); }, refused(kInvalid, "Invalid picture")},
         {"bitmap cut in the file header", [=] { return sBitmap.substr(0, 14); }, refused(kInvalid, "truncated")},

@@ -1,5 +1,7 @@
 #include "support/pictures.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -64,6 +66,25 @@ void setPixel(const cDIBSection& c, std::int32_t x, std::int32_t r, std::uint8_t
 
 std::vector<std::uint8_t> bytesOf(const cDIBSection& c) {
     return std::vector<std::uint8_t>(c.DIBSectionBitsPtr(), c.DIBSectionBitsPtr() + c.ByteSize());
+}
+
+cDIBSection makeGradientPicture(std::int32_t lWidth, std::int32_t lHeight) {
+    cDIBSection c;
+    c.Create(lWidth, lHeight);
+    for (std::int32_t r = 0; r < lHeight; ++r)
+        for (std::int32_t x = 0; x < lWidth; ++x)
+            setPixel(c, x, r, static_cast<std::uint8_t>(40 + 160 * x / lWidth), static_cast<std::uint8_t>(30 + 180 * r / lHeight),
+                     static_cast<std::uint8_t>(120));
+    return c;
+}
+
+int largestDifference(const cDIBSection& cActual, const cDIBSection& cExpected) {
+    if (cActual.Width() != cExpected.Width() || cActual.Height() != cExpected.Height()) return 256;
+    int iLargest = 0;
+    for (std::int32_t r = 0; r < cActual.Height(); ++r)
+        for (std::int32_t x = 0; x < cActual.Width(); ++x)
+            for (int ch = 0; ch < 3; ++ch) iLargest = std::max(iLargest, std::abs(at(cActual, x, r, ch) - at(cExpected, x, r, ch)));
+    return iLargest;
 }
 
 std::string firstDifferences(const cDIBSection& cActual, const cDIBSection& cExpected) {

@@ -18,6 +18,8 @@ cDIBSection makeUniformPicture(std::int32_t lWidth, std::int32_t lHeight, std::u
 cDIBSection copyOf(const cDIBSection& c);
 // 4096 x 4096 pixels holding every 24-bit colour once.
 cDIBSection makeEveryColourPicture();
+// A smooth picture, as a photo is in most places, which lossy formats keep close.
+cDIBSection makeGradientPicture(std::int32_t lWidth, std::int32_t lHeight);
 
 // Byte access by column and memory row; channel 0 blue, 1 green, 2 red.
 std::uint8_t& at(const cDIBSection& c, std::int32_t x, std::int32_t r, int iChannel);
@@ -28,6 +30,8 @@ std::vector<std::uint8_t> bytesOf(const cDIBSection& c);
 
 // Empty when equal; otherwise the first few (x, row, channel) that differ.
 std::string firstDifferences(const cDIBSection& cActual, const cDIBSection& cExpected);
+// The largest difference of any channel of any pixel; 256 when the sizes differ.
+int largestDifference(const cDIBSection& cActual, const cDIBSection& cExpected);
 
 // Runs op on a copy of cSource with the plain reference loops, then on every vector target
 // this machine has at 1 thread (whole strips) and at 7 threads (strips of 5 columns), and

@@ -46,6 +46,7 @@ private slots:
     void openTakesAnExistingNameAsTyped();
     void qtDialogIsConfiguredFromTheRequest_data();
     void qtDialogIsConfiguredFromTheRequest();
+    void chosenTypeGivesTheExtension();
     void unusedMembers();
 };
 
@@ -277,6 +278,45 @@ void GCommonDialogTest::qtDialogIsConfiguredFromTheRequest() {
     QCOMPARE(qt.nameFilters(), r.nameFilters);
     QCOMPARE(qt.selectedNameFilter(), r.descriptions.at(0));   // the patterns stay behind the description
     if (save) QCOMPARE(qt.directory().absolutePath(), QFileInfo(folder.Path("x")).absolutePath());
+}
+
+// Save types of their own: a bare name gets the chosen type's extension, and choosing another
+// type in Qt's dialog changes a name that ends in a type's extension.
+void GCommonDialogTest::chosenTypeGivesTheExtension() {
+    TestFolder folder;
+    FileChooserStandIn chooser;
+    const QString sTypes = "Bitmap Files (*.BMP)|*.BMP|PNG Files (*.PNG)|*.PNG|All Files (*.*)|*.*";
+    struct Answer { const char* sTyped; int iType; const char* sGiven; };
+    for (const Answer& a : {Answer{"pic", 2, "pic.PNG"}, Answer{"pic", 1, "pic.BMP"}, Answer{"pic", 3, "pic.BMP"},
+                            Answer{"pic.txt", 2, "pic.txt"}}) {
+        chooser.paths.push_back(folder.Path(a.sTyped));
+        chooser.iAnswerFilterIndex = a.iType;
+        QString sFileName, sFileTitle, sFilter = sTypes;
+        std::int32_t lIndex = 1, lFlags = 0;
+        GCommonDialog dlg;
+        QVERIFY(dlg.DlgGetSaveFileName(sFileName, sFileTitle, true, sFilter, lIndex, "", "", "BMP", nullptr, lFlags));
+        QCOMPARE(sFileName, folder.Path(a.sGiven));
+    }
+    const FileDialogRequest& r = chooser.requests.back();
+    QCOMPARE(r.extensions, QStringList({"BMP", "PNG", "BMP"}));
+    QFileDialog qt;
+    qt.setOption(QFileDialog::DontUseNativeDialog);
+    ConfigureFileDialog(qt, r);
+    auto* pName = qt.findChild<QLineEdit*>("fileNameEdit");
+    QVERIFY(pName != nullptr);
+    pName->setText("photo.bmp");
+    qt.selectNameFilter(r.nameFilters.at(1));
+    emit qt.filterSelected(r.nameFilters.at(1));
+    QCOMPARE(qt.defaultSuffix(), QString("PNG"));
+    QCOMPARE(pName->text(), QString("photo.PNG"));
+    qt.selectNameFilter(r.nameFilters.at(0));
+    emit qt.filterSelected(r.descriptions.at(0));   // as the dialog's own list names it
+    QCOMPARE(pName->text(), QString("photo.BMP"));
+    emit qt.filterSelected(r.nameFilters.at(2));   // All Files: the name stays
+    QCOMPARE(pName->text(), QString("photo.BMP"));
+    pName->setText("notes.txt");
+    emit qt.filterSelected(r.nameFilters.at(0));
+    QCOMPARE(pName->text(), QString("notes.txt"));
 }
 
 void GCommonDialogTest::unusedMembers() {

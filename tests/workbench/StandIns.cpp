@@ -48,6 +48,13 @@ public:
     std::int32_t Percentage() const override { return m_cOwner.noise ? m_cOwner.noise->lPercent : 0; }
 };
 
+class QualityStandIn : public StandInDialog<QualityDialog> {
+public:
+    using StandInDialog::StandInDialog;
+    void SetQuality(std::int32_t lQuality) override { m_cOwner.startQuality = lQuality; }
+    std::int32_t Quality() const override { return m_cOwner.quality.value_or(0); }
+};
+
 class HueStandIn : public StandInDialog<ColouriseDialog> {
 public:
     using StandInDialog::StandInDialog;
@@ -162,6 +169,10 @@ std::unique_ptr<CombinationDialog> DialogStandIns::NewCombination(const std::vec
     ++iMade;
     offered = sources;
     return std::make_unique<CombinationStandIn>(*this, combination.has_value());
+}
+std::unique_ptr<QualityDialog> DialogStandIns::NewQuality() {
+    ++iMade;
+    return std::make_unique<QualityStandIn>(*this, quality.has_value());
 }
 std::unique_ptr<ModalWindow> DialogStandIns::NewAbout() {
     ++iMade;

@@ -115,6 +115,7 @@ public:
     std::unique_ptr<CustomFilterDialog> NewCustomFilter() override;
     std::unique_ptr<CombinationDialog> NewCombination(const std::vector<CombinationSource>& sources) override;
     std::unique_ptr<ModalWindow> NewAbout() override;
+    std::unique_ptr<QualityDialog> NewQuality() override;
 
     std::optional<SizeParams> size;
     std::optional<NoiseParams> noise;
@@ -122,6 +123,8 @@ public:
     std::optional<QString> palette;
     std::optional<KernelParams> kernel;
     std::optional<CombinationAnswer> combination;
+    std::optional<std::int32_t> quality;
+    std::int32_t startQuality = -1;          // what SetQuality was given
 
     int iMade = 0;                           // dialogs made so far
     int iShown = 0;

@@ -20,6 +20,7 @@
 #include "host/qt/QtMessageBoxes.h"
 #include "pixel/picture_file.h"
 #include "platform/ProgressBar.h"
+#include "platform/cRegistry.h"
 #include "shell/StatusStrip.h"
 #include "support/pictures.h"
 
@@ -47,6 +48,7 @@ public:
     int ProgressPixels() const override { return 100; }
     void AddMRUFile(const QString&) override {}
     frmImage* LoadedImage(std::int32_t) const override { return nullptr; }
+    std::optional<std::int32_t> AskSaveQuality(std::int32_t lInitial) override { return lInitial; }
     QStringList calls;
 };
 
@@ -66,6 +68,10 @@ private slots:
     void namesAndTitles();
     void saveWritesTheBitmapAndReopensTheSame();
     void failedSaveReportsAndKeepsTheDocument();
+    void saveInTheChosenFormat_data();
+    void saveInTheChosenFormat();
+    void saveQualityStartsAtTheLastOneUsed();
+    void addedExtensionAsksBeforeReplacing();
     void querySave_data();
     void querySave();
     void closingAChangedDocumentAsks_data();
@@ -220,6 +226,107 @@ void DocumentTest::failedSaveReportsAndKeepsTheDocument() {
     QCOMPARE(pImage->FileName(), folder.Path("a.bmp"));
     QVERIFY(QFileInfo(folder.Path("taken.bmp")).isDir());
     QVERIFY(folder.FilesStartingWith("taken.bmp.").isEmpty());   // no temporary file left behind
+}
+
+void DocumentTest::saveInTheChosenFormat_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("type");        // the Save dialog's entry, from 1
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QByteArray>("signature");
+    QTest::addColumn<bool>("asksQuality");
+    QTest::newRow("bitmap type, no extension") << "pic" << 1 << "pic.BMP" << QByteArray("BM") << false;
+    QTest::newRow("PNG type, no extension") << "pic" << 2 << "pic.PNG" << QByteArray("\x89PNG") << false;
+    QTest::newRow("typed .png wins over the bitmap type") << "pic.png" << 1 << "pic.png" << QByteArray("\x89PNG") << false;
+    QTest::newRow("typed .TIFF") << "pic.TIFF" << 1 << "pic.TIFF" << QByteArray("II*") << false;
+    QTest::newRow("JPEG type adds its extension to .txt") << "pic.txt" << 3 << "pic.txt.JPG" << QByteArray("\xFF\xD8\xFF") << true;
+    QTest::newRow("typed .jpeg") << "pic.jpeg" << 1 << "pic.jpeg" << QByteArray("\xFF\xD8\xFF") << true;
+    QTest::newRow("WebP type") << "pic" << 5 << "pic.WEBP" << QByteArray("RIFF") << true;
+    QTest::newRow("All Files, unknown extension: a bitmap") << "pic.dat" << 6 << "pic.dat" << QByteArray("BM") << false;
+    QTest::newRow("All Files, no extension: .BMP") << "pic" << 6 << "pic.BMP" << QByteArray("BM") << false;
+}
+
+void DocumentTest::saveInTheChosenFormat() {
+    QFETCH(QString, typed);
+    QFETCH(int, type);
+    QFETCH(QString, written);
+    QFETCH(QByteArray, signature);
+    QFETCH(bool, asksQuality);
+    TestFolder folder;
+    Workbench wb;
+    frmImage* pImage = wb.Open(folder.WriteBitmap("a.bmp", 9, 5, 6));
+    QVERIFY(pImage != nullptr);
+    wb.Trigger("op:soften");
+    wb.chooser.paths.push_back(folder.Path(typed));
+    wb.chooser.iAnswerFilterIndex = type;
+    wb.dialogs.quality = 100;
+    QVERIFY(pImage->SaveFile());
+    QVERIFY2(wb.boxes.shown.empty(), qPrintable(wb.boxes.Texts()));
+    QCOMPARE(wb.chooser.requests.back().descriptions,
+             QStringList({"Bitmap Files (*.BMP)", "PNG Files (*.PNG)", "JPEG Files (*.JPG;*.JPEG)", "TIFF Files (*.TIF;*.TIFF)",
+                          "WebP Files (*.WEBP)", "All Files (*.*)"}));
+    QCOMPARE(wb.chooser.requests.back().iFilterIndex, 1);
+    QCOMPARE(wb.dialogs.iShown, asksQuality ? 1 : 0);
+    QCOMPARE(pImage->FileName(), folder.Path(written));
+    QVERIFY(!pImage->Dirty());
+    QFile f(folder.Path(written));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().startsWith(signature));
+    // The picture opened again is the one saved: exactly, but for JPEG (its pixels are
+    // compared with the writer's tests).
+    const cDIBSection cBack = readBack(folder.Path(written));
+    if (signature.startsWith("\xFF\xD8")) {
+        QCOMPARE(cBack.Width(), pImage->ImageWidth());
+        QCOMPARE(cBack.Height(), pImage->ImageHeight());
+    } else {
+        QVERIFY(SamePixels(cBack, pImage->Picture()));
+    }
+}
+
+void DocumentTest::saveQualityStartsAtTheLastOneUsed() {
+    TestFolder folder;
+    {
+        cRegistry cR;   // the store as a first run finds it
+        cR.SetClassKey(HKEY_CURRENT_USER);
+        cR.SetSectionKey(kProductKey);
+        cR.SetValueKey("SaveQuality");
+        if (cR.KeyExists()) try { cR.DeleteValue(); } catch (const std::exception&) {}
+    }
+    Workbench wb;
+    frmImage* pImage = wb.Open(folder.WriteBitmap("a.bmp", 9, 5, 6));
+    wb.dialogs.quality = 70;
+    wb.chooser.paths.push_back(folder.Path("one.jpg"));
+    QVERIFY(pImage->SaveFile());
+    QCOMPARE(wb.dialogs.startQuality, 90);
+    wb.dialogs.quality = std::nullopt;   // cancelled: nothing is written, the document stays as it was
+    wb.chooser.paths.push_back(folder.Path("two.webp"));
+    QVERIFY(!pImage->SaveFile());
+    QCOMPARE(wb.dialogs.startQuality, 70);
+    QVERIFY(!QFileInfo::exists(folder.Path("two.webp")));
+    QCOMPARE(pImage->FileName(), folder.Path("one.jpg"));
+    // A bitmap asks nothing.
+    wb.chooser.paths.push_back(folder.Path("three.bmp"));
+    QVERIFY(pImage->SaveFile());
+    QCOMPARE(wb.dialogs.iShown, 2);
+}
+
+void DocumentTest::addedExtensionAsksBeforeReplacing() {
+    TestFolder folder;
+    Workbench wb;
+    frmImage* pImage = wb.Open(folder.WriteBitmap("a.bmp", 4, 4, 2));
+    const QString sTaken = folder.WriteBytes("pic.txt.PNG", "keep me");
+    wb.chooser.paths.push_back(folder.Path("pic.txt"));
+    wb.chooser.iAnswerFilterIndex = 2;
+    wb.boxes.answers.push_back(host::IDNO);
+    QVERIFY(!pImage->SaveFile());
+    QCOMPARE(wb.boxes.shown.size(), std::size_t{1});
+    QCOMPARE(QString::fromStdString(wb.boxes.shown[0].sText), sTaken + " already exists.\nDo you want to replace it?");
+    QFile f(sTaken);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("keep me"));
+    wb.chooser.paths.push_back(folder.Path("pic.txt"));
+    wb.boxes.answers.push_back(host::IDYES);
+    QVERIFY(pImage->SaveFile());
+    QCOMPARE(pImage->FileName(), sTaken);
 }
 
 void DocumentTest::querySave_data() {
