@@ -30,8 +30,8 @@ int main(int argc, char** argv) {
         {"NewSize", RunNewSizeTests},         {"AddNoise", RunAddNoiseTests},
         {"Colourise", RunColouriseTests},     {"Palette", RunPaletteTests},
         {"Combination", RunCombinationTests}, {"CustomFilter", RunCustomFilterTests},
-        {"About", RunAboutTests},             {"TextFit", RunTextFitTests}};
-        {"About", RunAboutTests},             {"Quality", RunQualityTests}};
+        {"About", RunAboutTests},             {"TextFit", RunTextFitTests},
+        {"Quality", RunQualityTests}};
     std::vector<char*> args(argv, argv + argc);
     if (argc > 1) {
         const auto it = suites.find(argv[1]);
