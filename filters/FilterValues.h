@@ -15,6 +15,7 @@ inline constexpr std::int32_t kFilterGridCells = 49;
 // A grid row holds the values of one x, a grid column those of one y, and a kernel smaller
 // than 7x7 takes the centred block.
 constexpr std::int32_t FilterGridCell(std::int32_t x, std::int32_t y) { return (3 + x) * 7 + (3 + y); }
+
 // Size of the stored "Values": a sign byte and a magnitude byte per cell, then one 0.
 inline constexpr std::size_t kFilterValuesBytes = 99;
 
