@@ -71,15 +71,17 @@ PrintDialogHost& CurrentPrintDialogHost() {
     return g_pPrintDialogs != nullptr ? *g_pPrintDialogs : s_qt;
 }
 
+// At the printer's own resolution a picture pixel is one of its dots (for PDF output one
+// point, 72 to the inch).
 void PrintPicture(const QImage& cPicture, const QString& sTitle, QWidget* pOwner) {
-    QPrinter cPrinter(QPrinter::HighResolution);
+    QPrinter cPrinter(QPrinter::PrinterResolution);
     cPrinter.setDocName(sTitle);
     if (!CurrentPrintDialogHost().ChoosePrinter(cPrinter, pOwner)) return;
     PaintOrComplain(cPrinter, cPicture);
 }
 
 void PreviewPicture(const QImage& cPicture, const QString& sTitle, QWidget* pOwner) {
-    QPrinter cPrinter(QPrinter::HighResolution);
+    QPrinter cPrinter(QPrinter::PrinterResolution);
     cPrinter.setDocName(sTitle);
     CurrentPrintDialogHost().Preview(cPrinter, pOwner, [&cPicture](QPrinter& p) { PaintOrComplain(p, cPicture); });
 }
