@@ -15,6 +15,7 @@
 #include <QSessionManager>
 #include <QVBoxLayout>
 
+#include "documents/FileNameBytes.h"
 #include "documents/ImageView.h"
 #include "documents/frmImage.h"
 #include "host/core/Error.h"
@@ -57,7 +58,7 @@ QString escapeAmpersands(const QString& s) {
 }  // namespace
 
 QString MRUMenuText(const std::string& sMenuCaption) {
-    const QString sCaption = QString::fromStdString(sMenuCaption);
+    const QString sCaption = NameFromBytes(sMenuCaption);
     // "&" + index + ")  " comes first; everything after it is the path as shown.
     const qsizetype iPrefix = sCaption.indexOf(QStringLiteral(")  "));
     if (!sCaption.startsWith(u'&') || iPrefix < 0) return escapeAmpersands(sCaption);
@@ -394,7 +395,7 @@ int mfrmMain::ProgressPixels() const {
 }
 
 void mfrmMain::AddMRUFile(const QString& sFIle) {
-    m_cMRU.AddFile(sFIle.toStdString());
+    m_cMRU.AddFile(BytesOfName(sFIle));   // a name that is not UTF-8 keeps its bytes
     UpdateMRUMenu();
 }
 
@@ -631,7 +632,7 @@ void mfrmMain::mnuFile_Click(int Index) {
             case 5:
             case 6:
             case 7:
-            case 8: OpenImageFile(QString::fromStdString(m_cMRU.file(Index - 4))); break;
+            case 8: OpenImageFile(NameFromBytes(m_cMRU.file(Index - 4))); break;
             case 10:
                 m_iUnloadMode = vbFormCode;
                 close();

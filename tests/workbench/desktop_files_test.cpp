@@ -30,7 +30,7 @@ using Action = CommandLine::Action;
 // the end, as the folder's own clean-up can't name it.
 struct OddFile {
     OddFile(const TestFolder& folder, const std::string& sName, int w, int h)
-        : sBytes(BytesOfName(folder.Path(QString())) + sName) {
+        : sBytes(BytesOfName(folder.Path(QString())) + "/" + sName) {
         const QString sMade = folder.WriteBitmap("made.bmp", w, h, 7);
         if (std::rename(BytesOfName(sMade).c_str(), sBytes.c_str()) != 0) qFatal("cannot rename a test file");
     }
@@ -182,6 +182,12 @@ void DesktopFilesTest::commandLineFilesOpenInOrder() {
     QCOMPARE(QSize(docs[1]->ImageWidth(), docs[1]->ImageHeight()), QSize(4, 6));
     QCOMPARE(fileNamesOf(wb), (QStringList{sFirst, NameFromBytes(sOdd), sLast}));
     QCOMPARE(wb.Active(), docs[2]);
+    // The recent-files list keeps the odd name's bytes too: its item opens the file again.
+    QCOMPARE(wb.main->MRUFiles().file(2), sOdd);
+    QVERIFY2(wb.main->MRUSlot(2)->text().endsWith(NameFromBytes("/caf\xe9 [1].bmp")), qPrintable(wb.main->MRUSlot(2)->text()));
+    wb.Trigger("mnuFile(6)");
+    QCOMPARE(wb.boxes.shown.size(), std::size_t{1});
+    QCOMPARE(BytesOfName(wb.Active()->FileName()), sOdd);
 }
 
 void DesktopFilesTest::droppedFilesAndAddressesOpen() {
