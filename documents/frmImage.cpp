@@ -10,6 +10,7 @@
 
 #include "documents/DocumentHost.h"
 #include "documents/DocumentNames.h"
+#include "documents/FileNameBytes.h"
 #include "documents/ImageView.h"
 #include "host/core/Error.h"
 #include "host/core/seams.h"
@@ -32,7 +33,7 @@ const OperationInfo& operation(std::string_view sBatchName) {
 
 }  // namespace
 
-std::string LocalPath(const QString& sPath) { return QFile::encodeName(sPath).toStdString(); }
+std::string LocalPath(const QString& sPath) { return BytesOfName(sPath); }
 
 frmImage::frmImage(DocumentHost& cHost, QWidget* pParent)
     : QMdiSubWindow(pParent), m_cHost(cHost), m_cRelay(cHost), m_pClient(new QWidget), m_pView(new ImageView(m_pClient)) {

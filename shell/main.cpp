@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QTimer>
 
 #include "host/core/gdi.h"
 #include "host/core/pending_temp_files.h"
@@ -16,12 +17,21 @@
 #include "dialogs/DialogFactoryImpl.h"
 #include "shell/ApplicationName.h"
 #include "shell/BrowserOpener.h"
+#include "shell/CommandLine.h"
 #include "shell/DialogFactory.h"
+#include "shell/StartupFiles.h"
 #include "shell/TerminationWatcher.h"
 #include "shell/mfrmMain.h"
 
 int main(int argc, char* argv[]) {
     tintorel::host::IgnoreFileSizeSignal();   // a save past the file-size limit fails with a message
+    // Help and the version need no display, so they come before the application is made.
+    using Action = tintorel::CommandLine::Action;
+    const Action eAsked = tintorel::ParseCommandLine(argc, argv, true).eAction;
+    if (eAsked == Action::kHelp || eAsked == Action::kVersion) {
+        std::fputs((eAsked == Action::kHelp ? tintorel::UsageText() : tintorel::VersionText()).c_str(), stdout);
+        return 0;
+    }
     // Without a display Qt would abort with a message about plugins; say what to do instead.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -32,6 +42,12 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     QApplication app(argc, argv);
+    // What is left once Qt has taken its own options.
+    const tintorel::CommandLine cLine = tintorel::ParseCommandLine(argc, argv);
+    if (cLine.eAction == Action::kBadOption) {
+        std::fprintf(stderr, "tintorel: unknown option %s\n%s", cLine.sBadOption.c_str(), tintorel::UsageText().c_str());
+        return 2;
+    }
     tintorel::NameApplication();
     // Wayland desktops match the window to its menu entry and icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.corvantis.Tintorel"));
@@ -49,5 +65,7 @@ int main(int argc, char* argv[]) {
     QObject::connect(&cWatcher, &tintorel::TerminationWatcher::terminationRequested, &cMain,
                      [&cMain](int) { cMain.Terminate(); });
     cMain.MDIForm_Load();
+    // Once the window is up, so that a file's message has it to stand on.
+    QTimer::singleShot(0, &cMain, [&cMain, &cLine] { tintorel::OpenStartupFiles(cMain, cLine.files); });
     return QApplication::exec();
 }

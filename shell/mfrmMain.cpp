@@ -15,15 +15,20 @@
 #include <QSessionManager>
 #include <QVBoxLayout>
 
+#include "documents/FileNameBytes.h"
+#include "documents/ImageView.h"
 #include "documents/frmImage.h"
 #include "host/core/Error.h"
 #include "host/core/gdi.h"
 #include "host/core/seams.h"
+#include "host/qt/QtClipboard.h"
 #include "platform/GCommonDialog.h"
 #include "platform/ProgressBar.h"
 #include "platform/cRegistry.h"
 #include "shell/BrowserOpener.h"
 #include "shell/DialogFactory.h"
+#include "shell/DropTarget.h"
+#include "shell/PicturePrinter.h"
 #include "shell/ShellEx.h"
 #include "shell/StatusStrip.h"
 #include "shell/TempFiles.h"
@@ -53,7 +58,7 @@ QString escapeAmpersands(const QString& s) {
 }  // namespace
 
 QString MRUMenuText(const std::string& sMenuCaption) {
-    const QString sCaption = QString::fromStdString(sMenuCaption);
+    const QString sCaption = NameFromBytes(sMenuCaption);
     // "&" + index + ")  " comes first; everything after it is the path as shown.
     const qsizetype iPrefix = sCaption.indexOf(QStringLiteral(")  "));
     if (!sCaption.startsWith(u'&') || iPrefix < 0) return escapeAmpersands(sCaption);
@@ -86,6 +91,15 @@ mfrmMain::mfrmMain(DialogFactory& cDialogs, QWidget* pParent)
     resize(1000, 700);
     m_loaded.append(this);
     BuildMenus();
+    new DropTarget(
+        this, [this](const QString& sFile) { Guarded([&] { OpenImageFile(sFile); }); },
+        [this](const QImage& cPicture) {
+            Guarded([&] {
+                host::PlainBitmap cPlain;
+                if (!hostqt::PlainFromImage(cPicture, cPlain)) cPlain = {};
+                OpenPastedPicture(host::CreateBitmapFromPlain(cPlain), "the dropped data holds no picture");
+            });
+        });
     connect(m_pBrowser, &BrowserOpener::Failed, this,
             [this] { SetStatus(QStringLiteral("No web browser could be started."), kHash, kHash); });
     connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* pWindow) {
@@ -150,6 +164,11 @@ void mfrmMain::BuildMenus() {
     m_aFile[9] = separator(pFile, "mnuFile(9)");
     m_aFile[9]->setVisible(false);
     m_aFile[10] = item(pFile, "mnuFile(10)", QStringLiteral("&Close"), QKeySequence(), [this] { mnuFile_Click(10); });
+    // Print Preview sits below Print, outside the numbered items.
+    QAction* pPreview = new QAction(QStringLiteral("Print Pre&view..."), pFile);
+    pPreview->setObjectName("mnuFilePrintPreview");
+    connect(pPreview, &QAction::triggered, this, [this] { Guarded([this] { PrintActiveImage(true); }); });
+    pFile->insertAction(m_aFile[4], pPreview);
 
     QMenu* pEdit = pBar->addMenu(QStringLiteral("&Edit"));
     pEdit->setObjectName("mnuEditTOP");
@@ -376,7 +395,7 @@ int mfrmMain::ProgressPixels() const {
 }
 
 void mfrmMain::AddMRUFile(const QString& sFIle) {
-    m_cMRU.AddFile(sFIle.toStdString());
+    m_cMRU.AddFile(BytesOfName(sFIle));   // a name that is not UTF-8 keeps its bytes
     UpdateMRUMenu();
 }
 
@@ -481,16 +500,20 @@ void mfrmMain::SaveActiveImage() {
 }
 
 void mfrmMain::PasteImage() {
+    host::HBITMAP hBitmap = 0;
+    if (host::OpenClipboard(0)) {
+        hBitmap = host::GetClipboardBitmap();
+        host::CloseClipboard();
+    }
+    OpenPastedPicture(hBitmap, "the clipboard holds no picture");
+}
+
+void mfrmMain::OpenPastedPicture(host::HBITMAP hBitmap, const char* sNoPicture) {
     std::string sPath;
     std::string sError;
     try {
-        host::HBITMAP hBitmap = 0;
-        if (host::OpenClipboard(0)) {
-            hBitmap = host::GetClipboardBitmap();
-            host::CloseClipboard();
-        }
         const host::Picture cPicture(hBitmap);
-        if (hBitmap == 0) throw Error(errors::kInvalidPicture, kAppName, "the clipboard holds no picture");
+        if (hBitmap == 0) throw Error(errors::kInvalidPicture, kAppName, sNoPicture);
         cDIBSection cDIB;
         cDIB.CreateFromPicture(cPicture);
         if (!cDIB.HasPixels()) throw Error(errors::kOutOfMemory, kAppName, "Out of memory");
@@ -513,6 +536,16 @@ void mfrmMain::PasteImage() {
                         QString::fromStdString(sError),
                     host::MB_OK | host::MB_ICONEXCLAMATION);
     if (!sPath.empty()) ::unlink(sPath.c_str());
+}
+
+void mfrmMain::PrintActiveImage(bool bPreview) {
+    frmImage* pImage = nullptr;
+    if (!GetActiveImage(pImage)) return;
+    const QImage cPicture = DisplayImage(pImage->Picture());
+    if (bPreview)
+        PreviewPicture(cPicture, pImage->FileTitle(), this);
+    else
+        PrintPicture(cPicture, pImage->FileTitle(), this);
 }
 
 void mfrmMain::ResampleImage(frmImage& cImage) {
@@ -607,11 +640,11 @@ void mfrmMain::mnuFile_Click(int Index) {
         switch (Index) {
             case 0: OpenImageFile(QString()); break;
             case 1: SaveActiveImage(); break;
-            case 3: showMessage(QStringLiteral("Left as an exercise..."), host::MB_OK | host::MB_ICONINFORMATION); break;
+            case 3: PrintActiveImage(false); break;
             case 5:
             case 6:
             case 7:
-            case 8: OpenImageFile(QString::fromStdString(m_cMRU.file(Index - 4))); break;
+            case 8: OpenImageFile(NameFromBytes(m_cMRU.file(Index - 4))); break;
             case 10:
                 m_iUnloadMode = vbFormCode;
                 close();

@@ -12,6 +12,7 @@
 
 #include "documents/DocumentHost.h"
 #include "engine/OperationTable.h"
+#include "host/core/gdi.h"
 #include "shell/cMRUFileList.h"
 
 class QAction;
@@ -103,6 +104,11 @@ public:
     void SaveActiveImage();
     void UpdateMRUMenu();
     void PasteImage();
+    // Opens a picture from the desktop (the clipboard, a drop) as a new "Image n", taking the
+    // bitmap over; 0 says that there was none, with sNoPicture as the reason.
+    void OpenPastedPicture(host::HBITMAP hBitmap, const char* sNoPicture);
+    // File > Print (or Print Preview): the active picture on a page.
+    void PrintActiveImage(bool bPreview);
     void ResampleImage(frmImage& cImage);
     void AddNoiseToImage(frmImage& cImage);
     void ColouriseImage(frmImage& cImage);

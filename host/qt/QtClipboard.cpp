@@ -28,7 +28,10 @@ bool QtClipboard::SetBitmap(const host::PlainBitmap& cPicture) {
 bool QtClipboard::GetBitmap(host::PlainBitmap& cPicture) {
     const QMimeData* pData = QGuiApplication::clipboard()->mimeData();
     if (pData == nullptr || !pData->hasImage()) return false;
-    QImage cImage = QGuiApplication::clipboard()->image();
+    return PlainFromImage(QGuiApplication::clipboard()->image(), cPicture);
+}
+
+bool PlainFromImage(QImage cImage, host::PlainBitmap& cPicture) {
     if (cImage.isNull()) return false;
     // Transparent pixels come out as drawn over black, as the picture loader gives them.
     if (cImage.hasAlphaChannel()) {

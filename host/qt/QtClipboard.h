@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+
 #include "host/core/seams.h"
 
 namespace tintorel::hostqt {
@@ -15,6 +17,10 @@ public:
     bool GetBitmap(host::PlainBitmap& cPicture) override;
     void Close() override;
 };
+
+// A picture from the desktop (the clipboard, a drop) as plain 24-bit pixels; transparent
+// pixels come out as drawn over black. False for a null picture.
+bool PlainFromImage(QImage cImage, host::PlainBitmap& cPicture);
 
 // Installs a QtClipboard as the core's clipboard for the life of the program.
 void InstallQtClipboard();

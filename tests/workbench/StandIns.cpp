@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPrinter>
 
 #include "pixel/bmp_file.h"
 #include "support/pictures.h"
@@ -120,6 +121,28 @@ QString MessageBoxStandIn::Texts() const {
     QStringList texts;
     for (const ShownMessage& m : shown) texts << QString::fromStdString(m.sText);
     return texts.join(" | ");
+}
+
+namespace {
+void printToPdf(QPrinter& cPrinter, const QString& sPdf, int iDotsPerInch) {
+    cPrinter.setOutputFormat(QPrinter::PdfFormat);
+    cPrinter.setOutputFileName(sPdf);
+    cPrinter.setResolution(iDotsPerInch);
+}
+}  // namespace
+
+bool PrintStandIn::ChoosePrinter(QPrinter& cPrinter, QWidget*) {
+    asked.push_back("print " + cPrinter.docName());
+    if (sPdf.isEmpty()) return false;
+    printToPdf(cPrinter, sPdf, iDotsPerInch);
+    return true;
+}
+
+void PrintStandIn::Preview(QPrinter& cPrinter, QWidget*, const std::function<void(QPrinter&)>& fnPaint) {
+    asked.push_back("preview " + cPrinter.docName());
+    if (sPdf.isEmpty()) return;
+    printToPdf(cPrinter, sPdf, iDotsPerInch);
+    fnPaint(cPrinter);
 }
 
 FileDialogAnswer FileChooserStandIn::ChooseFile(const FileDialogRequest& tRequest) {

@@ -20,6 +20,7 @@
 #include "host/qt/QtShell.h"
 #include "platform/GCommonDialog.h"
 #include "shell/DialogFactory.h"
+#include "shell/PicturePrinter.h"
 
 namespace tintorel::test {
 
@@ -96,6 +97,20 @@ public:
     }
     std::int32_t lResult = hostqt::kShellSuccess;
     std::vector<ShellCall> calls;
+};
+
+// Answers the print dialog by printing to the PDF file sPdf at iDotsPerInch (an empty name
+// cancels), and shows a preview by painting it there too. Records what was asked, in order.
+class PrintStandIn : public PrintDialogHost {
+public:
+    PrintStandIn() { SetPrintDialogHost(this); }
+    ~PrintStandIn() override { SetPrintDialogHost(nullptr); }
+    bool ChoosePrinter(QPrinter& cPrinter, QWidget* pOwner) override;
+    void Preview(QPrinter& cPrinter, QWidget* pOwner, const std::function<void(QPrinter&)>& fnPaint) override;
+
+    QString sPdf;
+    int iDotsPerInch = 300;
+    std::vector<QString> asked;   // "print" or "preview", with the document's name: "print a.bmp"
 };
 
 // The combination dialog's answers.

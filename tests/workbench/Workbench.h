@@ -32,6 +32,7 @@ struct Workbench {
     MessageBoxStandIn boxes;
     FileChooserStandIn chooser;
     ClipboardStandIn clipboard;
+    PrintStandIn print;
     DialogStandIns dialogs;
     std::unique_ptr<mfrmMain> main;
 };

@@ -75,7 +75,7 @@ private slots:
     void dialogCommands();
     void commandsThatNeedAPicture_data();
     void commandsThatNeedAPicture();
-    void printIsLeftAsAnExercise();
+    void fileMenuAccessKeysDiffer();
     void pasteAndCombineShareTheCounter();
     void recentFilesInTheMenuAndAcrossARestart();
     void closeWalkAsksInOpeningOrder();
@@ -102,6 +102,7 @@ void MainWindowTest::captionAndFixedMenus_data() {
     QTest::newRow("Open") << "mnuFile(0)" << "&Open..." << QKeySequence("Ctrl+O");
     QTest::newRow("Save") << "mnuFile(1)" << "&Save..." << QKeySequence("Ctrl+S");
     QTest::newRow("Print") << "mnuFile(3)" << "&Print..." << QKeySequence("Ctrl+P");
+    QTest::newRow("Print Preview") << "mnuFilePrintPreview" << "Print Pre&view..." << QKeySequence();
     QTest::newRow("Close") << "mnuFile(10)" << "&Close" << QKeySequence();
     QTest::newRow("Copy") << "mnuEdit(1)" << "&Copy" << QKeySequence("Ctrl+C");
     QTest::newRow("Paste") << "mnuEdit(2)" << "&Paste" << QKeySequence("Ctrl+V");
@@ -128,7 +129,7 @@ void MainWindowTest::captionAndFixedMenus() {
     QCOMPARE(pItem->shortcut(), shortcut);
     // The recent-file slots and their separator start hidden.
     QCOMPARE(itemsOf(topMenu(wb, "mnuFileTop")),
-             QStringList({"&Open...", "&Save...", "-", "&Print...", "-", "", "", "", "", "-", "&Close"}));
+             QStringList({"&Open...", "&Save...", "-", "&Print...", "Print Pre&view...", "-", "", "", "", "", "-", "&Close"}));
     for (int i = 1; i <= 4; ++i) QVERIFY(!wb.main->MRUSlot(i)->isVisible());
     QVERIFY(!wb.main->MRUSeparator()->isVisible());
 }
@@ -261,12 +262,12 @@ void MainWindowTest::dialogCommands() {
 void MainWindowTest::commandsThatNeedAPicture_data() {
     QTest::addColumn<QString>("item");
     QTest::addColumn<bool>("needs");
-    for (const char* s : {"mnuFile(1)", "mnuEdit(1)", "op:soften", "op:soften-more", "op:blur", "op:blur-more",
+    for (const char* s : {"mnuFile(1)", "mnuFile(3)", "mnuFilePrintPreview", "mnuEdit(1)", "op:soften", "op:soften-more", "op:blur", "op:blur-more",
                           "op:sharpen", "op:sharpen-more", "op:unsharp", "op:emboss", "op:noise", "op:minimum",
                           "op:median", "op:maximum", "op:kernel", "op:resample", "op:combine", "op:darken",
                           "op:lighten", "op:colourise", "op:negative", "op:grayscale", "op:bw", "op:palette"})
         QTest::newRow(s) << s << true;
-    for (const char* s : {"mnuFile(0)", "mnuFile(3)", "mnuEdit(2)", "mnuWindow(0)", "mnuWindow(1)", "mnuWindow(2)",
+    for (const char* s : {"mnuFile(0)", "mnuEdit(2)", "mnuWindow(0)", "mnuWindow(1)", "mnuWindow(2)",
                           "mnuWindow(3)", "mnuHelp(0)", "mnuHelp(2)"})
         QTest::newRow(s) << s << false;
 }
@@ -288,12 +289,23 @@ void MainWindowTest::commandsThatNeedAPicture() {
     QVERIFY(wb.main->Documents().isEmpty());
 }
 
-void MainWindowTest::printIsLeftAsAnExercise() {
+void MainWindowTest::fileMenuAccessKeysDiffer() {
+    // With the four recent files shown, as the menu is at its fullest.
+    TestFolder folder;
     Workbench wb;
-    wb.Trigger("mnuFile(3)");
-    QCOMPARE(wb.boxes.shown.size(), std::size_t{1});
-    QCOMPARE(wb.boxes.shown[0].sText, std::string("Left as an exercise..."));
-    QCOMPARE(wb.boxes.shown[0].uType, host::MB_OK | host::MB_ICONINFORMATION);
+    for (int i = 0; i < 4; ++i) QVERIFY(wb.Open(folder.WriteBitmap(QString("f%1.bmp").arg(i), 2, 2, 1)) != nullptr);
+    QStringList keys;
+    for (const QAction* p : topMenu(wb, "mnuFileTop")->actions()) {
+        if (p->isSeparator() || !p->isVisible()) continue;
+        const QString sText = QString(p->text()).replace("&&", "");
+        const qsizetype i = sText.indexOf(u'&');
+        QVERIFY2(i >= 0 && i + 1 < sText.size(), qPrintable(p->text()));
+        const QString sKey = sText.mid(i + 1, 1).toLower();
+        QVERIFY2(!keys.contains(sKey), qPrintable(p->text()));
+        keys << sKey;
+    }
+    QCOMPARE(keys.size(), 9);
+    QVERIFY(wb.print.asked.empty());
 }
 
 void MainWindowTest::pasteAndCombineShareTheCounter() {
