@@ -10,8 +10,8 @@ namespace tintorel::detail {
 // over many columns at once, so a column is seldom complete before most of the picture is.
 // The event of the k-th column (counting from 0) is raised once the work done amounts to k + 1
 // whole columns of lColumnWork units each, in whatever pieces it was done; the last one
-// therefore comes once all the work is done. On one thread in the plain column order each
-// event follows its own column, as before.
+// therefore comes once all the work is done. A plain column-by-column loop thus raises each
+// event right after its own column.
 class ColumnEvents {
 public:
     ColumnEvents(std::int32_t lFirst, std::int32_t lEnd, std::int64_t lColumnWork,
