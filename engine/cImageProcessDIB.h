@@ -15,7 +15,8 @@ struct WriteBack;
 
 // Receives an engine's events, synchronously, on the thread that called the operation.
 // Positions are byte offsets within a row (3 x column); lMax is the last position that
-// the operation will report.
+// the operation will report. Progress(3 x) comes once the work done amounts to the columns
+// up to x; on worker threads those very columns may still be unfinished.
 class cImageProcessDIBEvents {
 public:
     virtual ~cImageProcessDIBEvents() = default;

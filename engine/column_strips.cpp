@@ -6,8 +6,8 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <vector>
 
+#include "engine/column_events.h"
 #include "host/core/thread_pool.h"
 
 namespace tintorel::detail {
@@ -27,17 +27,26 @@ struct Geometry {
     std::int32_t StripEnd(std::int32_t i) const {
         return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{StripStart(i)} + lWidth, lEnd));
     }
+    std::int32_t BandStart(std::int32_t b) const { return b * lBandRows; }
+    std::int32_t BandEnd(std::int32_t b) const {
+        return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{BandStart(b)} + lBandRows, lRows));
+    }
     // Runs piece u: strip u / lBands, band u % lBands.
     void Compute(const TileWork& work, std::int64_t u) const {
         const std::int32_t i = static_cast<std::int32_t>(u / lBands), b = static_cast<std::int32_t>(u % lBands);
-        const std::int32_t r0 = b * lBandRows;
-        const std::int32_t r1 = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{r0} + lBandRows, lRows));
-        work(StripStart(i), StripEnd(i), r0, r1);
+        work(StripStart(i), StripEnd(i), BandStart(b), BandEnd(b));
     }
+    // The work in piece u, in pixels (columns alone when there are no rows), and in a column.
+    std::int64_t Work(std::int64_t u) const {
+        const std::int32_t i = static_cast<std::int32_t>(u / lBands), b = static_cast<std::int32_t>(u % lBands);
+        return std::int64_t{StripEnd(i) - StripStart(i)} * (lRows == 0 ? 1 : BandEnd(b) - BandStart(b));
+    }
+    std::int64_t ColumnWork() const { return lRows == 0 ? 1 : lRows; }
 };
 
-// The state one multi-threaded run shares with its workers. Workers claim pieces in order;
-// the caller waits for all of strip i's pieces before raising its columns' events.
+// The state one multi-threaded run shares with its workers. Workers claim pieces in order and
+// count the work they finish; the caller sleeps until that reaches lWakeAt, then raises the
+// events the work done pays for.
 struct StripRun {
     Geometry g;
     const TileWork* pWork;
@@ -45,8 +54,9 @@ struct StripRun {
     std::atomic<bool> bStop{false};
     std::mutex mutex;
     std::condition_variable changed;
-    std::vector<std::int32_t> bandsDone;   // per strip; guarded by mutex
-    int iActiveWorkers = 0;                // guarded by mutex
+    std::int64_t lWorkDone = 0;   // guarded by mutex
+    std::int64_t lWakeAt = 0;     // guarded by mutex
+    int iActiveWorkers = 0;       // guarded by mutex
     std::exception_ptr pError;
 
     void Work() {
@@ -60,9 +70,12 @@ struct StripRun {
                 std::lock_guard lock(mutex);
                 if (!pError) pError = std::current_exception();
                 bStop = true;
+                changed.notify_all();
+                continue;
             }
             std::lock_guard lock(mutex);
-            if (++bandsDone[static_cast<std::size_t>(u / g.lBands)] == g.lBands) changed.notify_all();
+            lWorkDone += g.Work(u);
+            if (lWorkDone >= lWakeAt) changed.notify_all();
         }
         std::lock_guard lock(mutex);
         --iActiveWorkers;
@@ -92,11 +105,13 @@ void RunColumnStrips(std::int32_t lFirst, std::int32_t lEnd, std::int32_t lStrip
     const unsigned uWorkers =
         pPool == nullptr ? 1 : static_cast<unsigned>(std::min<std::int64_t>({std::int64_t{uWanted}, lPieces, pPool->Size()}));
 
+    ColumnEvents events(lFirst, lEnd, g.ColumnWork(), onColumnDone);
     if (uWanted <= 1 || uWorkers <= 1) {
         // The plain loop on the calling thread: the reference every thread count reproduces.
-        for (std::int32_t i = 0; i < g.lStrips; ++i) {
-            for (std::int32_t b = 0; b < g.lBands; ++b) g.Compute(computeTile, std::int64_t{i} * g.lBands + b);
-            for (std::int32_t x = g.StripStart(i); x < g.StripEnd(i); ++x) onColumnDone(x);
+        std::int64_t lDone = 0;
+        for (std::int64_t u = 0; u < lPieces; ++u) {
+            g.Compute(computeTile, u);
+            events.CatchUp(lDone += g.Work(u));
         }
         return;
     }
@@ -104,7 +119,7 @@ void RunColumnStrips(std::int32_t lFirst, std::int32_t lEnd, std::int32_t lStrip
     auto run = std::make_shared<StripRun>();
     run->g = g;
     run->pWork = &computeTile;
-    run->bandsDone.assign(static_cast<std::size_t>(g.lStrips), 0);
+    run->lWakeAt = events.WakeAt(0);
     run->iActiveWorkers = static_cast<int>(uWorkers);
     for (unsigned i = 0; i < uWorkers; ++i) pPool->Submit([run] { run->Work(); });
 
@@ -115,16 +130,21 @@ void RunColumnStrips(std::int32_t lFirst, std::int32_t lEnd, std::int32_t lStrip
         run->changed.wait(lock, [&] { return run->iActiveWorkers == 0; });
     };
     try {
-        for (std::int32_t i = 0; i < g.lStrips; ++i) {
+        std::int64_t lDone = 0;
+        while (!events.AllRaised()) {
+            bool bWorkersLeft = true;
             {
                 std::unique_lock lock(run->mutex);
+                run->lWakeAt = events.WakeAt(lDone);
                 run->changed.wait(lock, [&] {
-                    return run->bandsDone[static_cast<std::size_t>(i)] == g.lBands || run->pError ||
-                           run->iActiveWorkers == 0;
+                    return run->lWorkDone >= run->lWakeAt || run->pError || run->iActiveWorkers == 0;
                 });
-                if (run->pError || run->bandsDone[static_cast<std::size_t>(i)] != g.lBands) break;
+                if (run->pError) break;
+                lDone = run->lWorkDone;
+                bWorkersLeft = run->iActiveWorkers > 0;
             }
-            for (std::int32_t x = g.StripStart(i); x < g.StripEnd(i); ++x) onColumnDone(x);
+            events.CatchUp(lDone);
+            if (!bWorkersLeft) break;
         }
     } catch (...) {
         joinWorkers();

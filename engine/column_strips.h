@@ -15,16 +15,17 @@ using TileWork = std::function<void(std::int32_t x0, std::int32_t x1, std::int32
 
 // Splits the columns [lFirst, lEnd) into strips of lStripWidth columns (0: a width of the
 // engine's choice), and each strip's rows [0, lRows) into bands, and runs computeTile on
-// each piece. onColumnDone(x) then runs on the calling thread for every column in order,
-// after every piece of the column's strip and of all the strips before it is done, so a
-// listener sees one Progress per column exactly as a plain left-to-right loop raises them.
+// each piece. onColumnDone(x) runs on the calling thread once for every column in order, so
+// a listener sees one Progress per column exactly as a plain left-to-right loop raises them,
+// each as soon as the pieces done hold as many pixels as the columns up to x (see
+// ColumnEvents): a wide band finished moves the events on by the columns' worth it holds.
 //
 // With iThreads above 1 (0: one per core) the pieces are computed by the shared pool's
-// workers, in strip order, while the calling thread raises the column events as strips
-// complete. A piece's results must depend only on the source, never on another piece's
-// output, so the picture is the same for every thread count and any scheduling. An exception
-// from onColumnDone or computeTile stops the remaining pieces and is rethrown once every
-// worker has let go.
+// workers, in strip order, while the calling thread sleeps until enough work is done for
+// the next events, then raises them. A piece's results must depend only on the source,
+// never on another piece's output, so the picture is the same for every thread count and
+// any scheduling. An exception from onColumnDone or computeTile stops the remaining pieces
+// and is rethrown once every worker has let go.
 void RunColumnStrips(std::int32_t lFirst, std::int32_t lEnd, std::int32_t lStripWidth, std::int32_t lRows,
                      int iThreads, const TileWork& computeTile, const std::function<void(std::int32_t)>& onColumnDone);
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <condition_variable>
 
+#include "engine/column_events.h"
 #include "host/core/thread_pool.h"
 
 namespace tintorel::detail {
@@ -16,12 +17,15 @@ constexpr std::int32_t kDefaultStripWidth = 512;
 // Rows a strip computes between two reports to the strip after it.
 constexpr std::int32_t kStepRows = 16;
 
-// What the workers of one run share: the next strip to take, and per strip the rows done.
+// What the workers of one run share: the next strip to take, per strip the rows done, and
+// the pixels done over all strips, which wakes the caller once it reaches lWakeAt.
 struct Wavefront {
     std::int32_t lWidth, lStrip, lRows, lStrips;
     const StripRows* pCompute;
     std::atomic<std::int32_t> lNext{0};
     std::unique_ptr<std::atomic<std::int32_t>[]> rowsDone;
+    std::atomic<std::int64_t> lPixelsDone{0};
+    std::atomic<std::int64_t> lWakeAt{0};
     std::mutex mutex;
     std::condition_variable idle;
     int iActive = 0;   // guarded by mutex
@@ -37,6 +41,10 @@ struct Wavefront {
                 (*pCompute)(i, x0, x1, r0, r1);
                 rowsDone[i].store(r1, std::memory_order_release);
                 rowsDone[i].notify_all();
+                // Sequentially consistent, as are the caller's store of lWakeAt and load of the
+                // count: either it sees these pixels or this sees its new mark.
+                const std::int64_t lStepPixels = std::int64_t{x1 - x0} * (r1 - r0);
+                if (lPixelsDone.fetch_add(lStepPixels) + lStepPixels >= lWakeAt.load()) lPixelsDone.notify_all();
             }
         }
         std::lock_guard lock(mutex);
@@ -49,6 +57,14 @@ struct Wavefront {
         for (std::int32_t lDone = rowsDone[i].load(std::memory_order_acquire); lDone < lRowsNeeded;
              lDone = rowsDone[i].load(std::memory_order_acquire))
             rowsDone[i].wait(lDone, std::memory_order_acquire);
+    }
+
+    // Until lPixels pixels are done over all strips; the pixels done then.
+    std::int64_t waitForPixels(std::int64_t lPixels) {
+        lWakeAt.store(lPixels);
+        std::int64_t lDone = lPixelsDone.load();
+        for (; lDone < lPixels; lDone = lPixelsDone.load()) lPixelsDone.wait(lDone);
+        return lDone;
     }
 };
 
@@ -70,12 +86,22 @@ void RunStripWavefront(std::int32_t lWidth, std::int32_t lStripWidth, std::int32
     const unsigned uWanted = iThreads <= 0 ? pPool->Size() : static_cast<unsigned>(iThreads);
     const unsigned uWorkers =
         pPool == nullptr ? 1 : static_cast<unsigned>(std::min<std::int64_t>({std::int64_t{uWanted}, lStrips, pPool->Size()}));
-    if (uWanted <= 1 || uWorkers <= 1 || lRows <= 0) {
+    // Without rows there is no work: every column's event is paid for at once.
+    ColumnEvents events(0, lWidth, std::max(lRows, 1), onColumnDone);
+    if (lRows <= 0) {
+        events.CatchUp(std::int64_t{lWidth});
+        return;
+    }
+    if (uWanted <= 1 || uWorkers <= 1) {
         // The plain order on the calling thread: each strip from the bottom row up.
+        std::int64_t lPixels = 0;
         for (std::int32_t i = 0; i < lStrips; ++i) {
             const std::int32_t x0 = i * lStrip, x1 = std::min(x0 + lStrip, lWidth);
-            if (lRows > 0) computeRows(i, x0, x1, 0, lRows);
-            for (std::int32_t x = x0; x < x1; ++x) onColumnDone(x);
+            for (std::int32_t r0 = 0; r0 < lRows; r0 += kStepRows) {
+                const std::int32_t r1 = std::min(r0 + kStepRows, lRows);
+                computeRows(i, x0, x1, r0, r1);
+                events.CatchUp(lPixels += std::int64_t{x1 - x0} * (r1 - r0));
+            }
         }
         return;
     }
@@ -87,6 +113,7 @@ void RunStripWavefront(std::int32_t lWidth, std::int32_t lStripWidth, std::int32
     run->pCompute = &computeRows;
     run->rowsDone = std::make_unique<std::atomic<std::int32_t>[]>(static_cast<std::size_t>(lStrips));
     for (std::int32_t i = 0; i < lStrips; ++i) run->rowsDone[i].store(0);
+    run->lWakeAt.store(events.WakeAt(0));
     run->iActive = static_cast<int>(uWorkers);
     for (unsigned u = 0; u < uWorkers; ++u) pPool->Submit([run] { run->Work(); });
 
@@ -95,10 +122,9 @@ void RunStripWavefront(std::int32_t lWidth, std::int32_t lStripWidth, std::int32
         run->idle.wait(lock, [&] { return run->iActive == 0; });
     };
     try {
-        for (std::int32_t i = 0; i < lStrips; ++i) {
-            run->waitFor(i, lRows);
-            const std::int32_t x0 = i * lStrip, x1 = std::min(x0 + lStrip, lWidth);
-            for (std::int32_t x = x0; x < x1; ++x) onColumnDone(x);
+        for (std::int64_t lPixels = 0; !events.AllRaised();) {
+            lPixels = run->waitForPixels(events.WakeAt(lPixels));
+            events.CatchUp(lPixels);
         }
     } catch (...) {
         joinWorkers();

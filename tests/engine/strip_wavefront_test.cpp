@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <vector>
+
+#include "host/core/thread_pool.h"
 
 namespace tintorel::detail {
 namespace {
@@ -35,6 +39,42 @@ TEST(StripWavefront, EachStripFollowsItsLeftNeighbourAndEventsComeInOrder) {
             for (std::int32_t x = 0; x < lWidth; ++x) expected.push_back(x);
             EXPECT_EQ(events, expected) << iThreads << " threads, strips of " << lStrip;
         }
+}
+
+// On several threads each event arrives once the rows computed over all strips hold its
+// columns' pixels, and half of them arrive while the first strip still has its final rows
+// to compute: they wait for them. The strips behind it come up to their own final rows
+// meanwhile, so the work done pays for well over half the events; were the events raised
+// only as strips complete, the first strip would wait in vain and the test would fail, not
+// hang.
+TEST(StripWavefront, EventsKeepPaceWithTheRowsOfAllStrips) {
+    if (ThreadPool::Shared().Size() < 2) GTEST_SKIP() << "needs two workers";
+    constexpr std::int32_t lWidth = 60, lStrip = 20, lRows = 320;   // three strips of twenty steps
+    for (int iThreads : {2, 3, 0}) {
+        std::atomic<std::int64_t> lPixelsDone{0};
+        std::atomic<std::int32_t> lEvents{0};
+        std::atomic<bool> bTimedOut{false};
+        std::vector<std::int64_t> pixelsAtEvent;
+        RunStripWavefront(
+            lWidth, lStrip, lRows, iThreads,
+            [&](std::int32_t i, std::int32_t x0, std::int32_t x1, std::int32_t r0, std::int32_t r1) {
+                if (i == 0 && r1 == lRows) {
+                    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                    while (lEvents < lWidth / 2 && std::chrono::steady_clock::now() < deadline)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    bTimedOut = lEvents < lWidth / 2;
+                }
+                lPixelsDone += std::int64_t{x1 - x0} * (r1 - r0);
+            },
+            [&](std::int32_t) {
+                pixelsAtEvent.push_back(lPixelsDone.load());
+                ++lEvents;
+            });
+        EXPECT_FALSE(bTimedOut) << iThreads << " threads";
+        ASSERT_EQ(pixelsAtEvent.size(), std::size_t{lWidth});
+        for (std::size_t k = 0; k < pixelsAtEvent.size(); ++k)
+            EXPECT_GE(pixelsAtEvent[k], std::int64_t(k + 1) * lRows) << "event " << k << ", " << iThreads << " threads";
+    }
 }
 
 TEST(StripWavefront, ListenerErrorsReachTheCallerAfterTheStripsFinish) {
