@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/filter_types.h"
 #include "pixel/cDIBSection.h"
 
 namespace tintorel {
@@ -37,9 +38,7 @@ inline constexpr std::int32_t kEmptyPalette = static_cast<std::int32_t>(0x800405
 // a buffer without pixels, or two buffers of different sizes, raise a numbered error before
 // any event is raised or any pixel is touched.
 //
-// Filter types: 1 Blur, 2 Blur More, 3 Soften, 4 Soften More, 5 Sharpen, 6 Sharpen More,
-// 7 Unsharp, 8 Emboss, 9 median, 10 minimum, 11 maximum (3 x 3 rank filters), 12 nothing,
-// 13 the caller's own kernel.
+// Filter types: the numbers of FilterType (engine/filter_types.h).
 class cImageProcessDIB {
 public:
     cImageProcessDIB() = default;
@@ -49,7 +48,9 @@ public:
     // 1..13; another value raises 0x8004051A and leaves the state as it was. Types 1 to 8
     // build their kernel; 7 and 9 to 12 only reset the weight to 0; 13 changes nothing.
     void SetFilterType(std::int32_t eType);
+    void SetFilterType(tintorel::FilterType eType) { SetFilterType(ToNumber(eType)); }
     std::int32_t FilterType() const { return m_eType; }
+    bool IsFilterType(tintorel::FilterType eType) const { return m_eType == ToNumber(eType); }
 
     // An odd size from 3 to 9; clears the kernel to zeros and leaves the weight.
     std::int32_t FilterArraySize() const { return m_lSize; }
@@ -131,9 +132,9 @@ private:
 void CopyBuffer(const cDIBSection& cFrom, cDIBSection& cTo, int iThreads = 0);
 
 // A document's combination with a second picture of its own size: cWork receives a copy of
-// cSecond, then cPicture is combined with cWork (lType 1: AddImages(cWork, cPicture,
-// lMultiplier2, lOffset2 x 3, lMultiplier1, lOffset1 x 3); 2: AddLightest; 3: AddDarkest;
-// anything else: the copy alone). Band by band, each band combined while its copy is in the
+// cSecond, then cPicture is combined with cWork (Add: AddImages(cWork, cPicture,
+// lMultiplier2, lOffset2 x 3, lMultiplier1, lOffset1 x 3); Darkest: AddLightest; Lightest:
+// AddDarkest; any other number: the copy alone). Band by band, each band combined while its copy is in the
 // cache; the plain copy-then-combine on the scalar reference target and for buffers of
 // unequal size.
 void CopyAndCombine(cImageProcessDIB& cEngine, const cDIBSection& cSecond, cDIBSection& cWork, cDIBSection& cPicture,
