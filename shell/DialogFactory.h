@@ -90,8 +90,4 @@ public:
     virtual std::unique_ptr<ModalWindow> NewAbout() = 0;
 };
 
-// Until the real dialogs exist: each says "This command is not available yet." with the
-// information icon and stays cancelled.
-std::unique_ptr<DialogFactory> MakePlaceholderDialogFactory();
-
 }  // namespace tintorel

@@ -19,6 +19,7 @@
 #include "host/core/Error.h"
 #include "host/core/gdi.h"
 #include "host/core/seams.h"
+#include "platform/CaughtFailure.h"
 #include "platform/GCommonDialog.h"
 #include "platform/ProgressBar.h"
 #include "platform/cRegistry.h"
@@ -246,19 +247,10 @@ void mfrmMain::RefreshWindowList() {
 
 template <class Fn>
 void mfrmMain::Guarded(Fn&& fn) {
-    std::string sError;
-    try {
-        fn();
-        return;
-    } catch (const Error& e) {
-        sError = e.what();
-    } catch (const std::bad_alloc&) {
-        sError = "Out of memory";
-    } catch (const std::exception& e) {
-        sError = e.what();
-    }
+    const auto failure = CatchFailure<FailureScope::AnyException>(fn);
+    if (!failure) return;
     SetShowProgress(false);
-    showMessage(QString::fromStdString(sError), host::MB_OK | host::MB_ICONEXCLAMATION);
+    showMessage(QString::fromStdString(failure->sText), host::MB_OK | host::MB_ICONEXCLAMATION);
 }
 
 void mfrmMain::ShowModal(ModalWindow& cWindow) {
@@ -478,8 +470,7 @@ void mfrmMain::SaveActiveImage() {
 
 void mfrmMain::PasteImage() {
     std::string sPath;
-    std::string sError;
-    try {
+    const auto failure = CatchFailure([&] {
         host::HBITMAP hBitmap = 0;
         if (host::OpenClipboard(0)) {
             hBitmap = host::GetClipboardBitmap();
@@ -499,14 +490,10 @@ void mfrmMain::PasteImage() {
         } else {
             delete pImage;
         }
-    } catch (const Error& e) {
-        sError = e.what();
-    } catch (const std::bad_alloc&) {
-        sError = "Out of memory";
-    }
-    if (!sError.empty())
+    });
+    if (failure)
         showMessage(QStringLiteral("An error occured whilst trying to paste this image: ") +
-                        QString::fromStdString(sError),
+                        QString::fromStdString(failure->sText),
                     host::MB_OK | host::MB_ICONEXCLAMATION);
     if (!sPath.empty()) ::unlink(sPath.c_str());
 }
