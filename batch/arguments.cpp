@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "batch/output_formats.h"
 #include "host/core/quoted_field.h"
 
 namespace tintorel::batch {
@@ -13,94 +14,6 @@ bool isDigits(std::string_view s) {
     for (char c : s)
         if (c < '0' || c > '9') return false;
     return true;
-}
-
-std::int32_t requireInt(std::string_view sText, const std::string& sWhere, const char* sWhat) {
-    if (auto v = ParseInt32(sText)) return *v;
-    throw UsageError(sWhere + ": " + sWhat + " must be a whole number within 32 bits, not " + host::QuotedField(sText));
-}
-
-// Splits at every comma.
-std::vector<std::string_view> splitCommas(std::string_view s) {
-    std::vector<std::string_view> parts;
-    for (;;) {
-        const auto uComma = s.find(',');
-        parts.push_back(s.substr(0, uComma));
-        if (uComma == std::string_view::npos) return parts;
-        s.remove_prefix(uComma + 1);
-    }
-}
-
-Step parseStep(const std::string& sArg) {
-    Step step;
-    step.sWord = sArg;
-    const auto uEquals = sArg.find('=');
-    const std::string sName = sArg.substr(0, uEquals);
-    const bool bHasValue = uEquals != std::string::npos;
-    const std::string sValue = bHasValue ? sArg.substr(uEquals + 1) : std::string();
-    step.pOperation = findOperation(sName);
-    const std::string sWhere = host::QuotedField(sArg);
-    // "combine" is the menu's command, whose dialog picks the kind; the batch names the kind.
-    if (step.pOperation == nullptr || sName == "combine")
-        throw UsageError("unknown operation " + host::QuotedField(sArg) + " (see --help)");
-    const ParamKind eKind = step.pOperation->params;
-    if (eKind == ParamKind::None) {
-        if (bHasValue) throw UsageError(sWhere + ": " + sName + " takes no value");
-        return step;
-    }
-    if (!bHasValue || sValue.empty()) throw UsageError(sWhere + ": " + sName + " needs a value (see --help)");
-    OpArgs& a = step.args;
-    switch (eKind) {
-        case ParamKind::Kernel: step.sFile = sValue; break;
-        case ParamKind::Palette:
-            step.sFile = sValue;
-            a.sPaletteFile = sValue;
-            break;
-        case ParamKind::Hue:
-            if (auto f = ParseDecimal(sValue)) {
-                a.fHue = *f;
-            } else {
-                throw UsageError(sWhere + ": the hue must be a decimal number, not " + host::QuotedField(sValue));
-            }
-            break;
-        case ParamKind::Noise: {
-            const auto parts = splitCommas(sValue);
-            if (parts.size() > 2 || (parts.size() == 2 && parts[1] != "random"))
-                throw UsageError(sWhere + ": expected noise=PERCENT or noise=PERCENT,random");
-            a.noise.lPercent = requireInt(parts[0], sWhere, "PERCENT");
-            a.noise.bRandom = parts.size() == 2;
-            break;
-        }
-        case ParamKind::Size: {
-            const auto uX = sValue.find('x');
-            if (uX == std::string::npos) throw UsageError(sWhere + ": expected resample=WxH");
-            a.size.lWidth = requireInt(std::string_view(sValue).substr(0, uX), sWhere, "W");
-            a.size.lHeight = requireInt(std::string_view(sValue).substr(uX + 1), sWhere, "H");
-            break;
-        }
-        case ParamKind::Combine: {
-            if (step.pOperation->filterType == 1) {
-                // add=FILE,M1,O1,M2,O2: the four numbers are the last four fields, so the
-                // file name may hold commas of its own.
-                auto parts = splitCommas(sValue);
-                if (parts.size() < 5) throw UsageError(sWhere + ": expected add=FILE,M1,O1,M2,O2");
-                const std::size_t n = parts.size();
-                a.combine.lMultiplier1 = requireInt(parts[n - 4], sWhere, "M1");
-                a.combine.lOffset1 = requireInt(parts[n - 3], sWhere, "O1");
-                a.combine.lMultiplier2 = requireInt(parts[n - 2], sWhere, "M2");
-                a.combine.lOffset2 = requireInt(parts[n - 1], sWhere, "O2");
-                const std::size_t uFileEnd = static_cast<std::size_t>(parts[n - 4].data() - sValue.data()) - 1;
-                step.sFile = sValue.substr(0, uFileEnd);
-            } else {
-                step.sFile = sValue;
-            }
-            if (step.sFile.empty()) throw UsageError(sWhere + ": the picture file is missing");
-            a.combine.lType = step.pOperation->filterType;
-            break;
-        }
-        case ParamKind::None: break;
-    }
-    return step;
 }
 
 }  // namespace
@@ -133,16 +46,52 @@ std::optional<float> ParseDecimal(std::string_view sText) {
     return fValue;
 }
 
+namespace {
+
+int requireCount(const std::string& sOption, const std::string& sValue, int iMax, const char* sWhat) {
+    const auto n = ParseInt32(sValue);
+    if (!n || *n < 1 || *n > iMax)
+        throw UsageError(sOption + ": expected a number of " + sWhat + " from 1 to " + std::to_string(iMax) + ", not " +
+                         host::QuotedField(sValue));
+    return *n;
+}
+
+// The checks that concern the forms, once every argument is read.
+void checkForm(Options& o, std::vector<const std::string*>& operations, bool bDoubleDash) {
+    if (!o.sInto) {
+        if (o.sFilesFrom || o.iJobs != 0) throw UsageError("--files-from and --jobs belong to the --into form (see --help)");
+        if (operations.size() < 3) throw UsageError("expected INPUT OUTPUT OP [OP ...] (see --help)");
+        o.sInput = *operations[0];
+        o.sOutput = *operations[1];
+        operations.erase(operations.begin(), operations.begin() + 2);
+        return;
+    }
+    if (o.sInto->empty()) throw UsageError("--into: the folder's name is empty");
+    if (operations.empty()) throw UsageError("expected --into DIR OP [OP ...] -- INPUT ... (see --help)");
+    if (!bDoubleDash && !o.sFilesFrom)
+        throw UsageError("expected the inputs after '--', as in --into DIR OP [OP ...] -- INPUT ... (see --help)");
+    for (const std::string& sInput : o.inputs)
+        if (sInput == kStandardStream)
+            throw UsageError("'-' (standard input) is an INPUT of the single-picture form only; name a file called - as ./-");
+    if (o.bNulSeparated && !o.sFilesFrom) throw UsageError("-0 belongs to --files-from");
+}
+
+}  // namespace
+
 // Options may stand anywhere among the other arguments, as GNU tools allow; "--" ends them,
 // so that the arguments after it are files or operations even when they begin with '-'.
 Options ParseArguments(const std::vector<std::string>& args) {
     Options o;
     if (args.empty()) throw UsageError("no arguments given (see --help)");
-    std::vector<const std::string*> words;
-    bool bOptionsEnded = false;
+    std::vector<const std::string*> words, after;
+    bool bDoubleDash = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& sOption = args[i];
-        if (bOptionsEnded || sOption.size() < 2 || sOption[0] != '-') {
+        if (bDoubleDash) {
+            after.push_back(&sOption);
+            continue;
+        }
+        if (sOption.size() < 2 || sOption[0] != '-') {
             words.push_back(&sOption);
             continue;
         }
@@ -151,7 +100,7 @@ Options ParseArguments(const std::vector<std::string>& args) {
             return args[++i];
         };
         if (sOption == "--") {
-            bOptionsEnded = true;
+            bDoubleDash = true;
         } else if (sOption == "--help") {
             o.bHelp = true;
             return o;
@@ -160,11 +109,9 @@ Options ParseArguments(const std::vector<std::string>& args) {
         } else if (sOption == "--progress") {
             o.bProgress = true;
         } else if (sOption == "--threads") {
-            const std::string& sValue = value();
-            const auto n = ParseInt32(sValue);
-            if (!n || *n < 1 || *n > 1024)
-                throw UsageError("--threads: expected a number of threads from 1 to 1024, not " + host::QuotedField(sValue));
-            o.iThreads = *n;
+            o.iThreads = requireCount(sOption, value(), 1024, "threads");
+        } else if (sOption == "--jobs") {
+            o.iJobs = requireCount(sOption, value(), kMaxJobs, "pictures");
         } else if (sOption == "--seed") {
             const std::string& sValue = value();
             std::uint64_t uSeed = 0;
@@ -172,69 +119,71 @@ Options ParseArguments(const std::vector<std::string>& args) {
             if (!isDigits(sValue) || ec != std::errc() || p != sValue.data() + sValue.size())
                 throw UsageError("--seed: expected a whole number from 0 to 2^64 - 1, not " + host::QuotedField(sValue));
             o.uSeed = uSeed;
+        } else if (sOption == "--into") {
+            o.sInto = value();
+        } else if (sOption == "--files-from") {
+            o.sFilesFrom = value();
+        } else if (sOption == "-0") {
+            o.bNulSeparated = true;
+        } else if (sOption == "--format") {
+            const std::string& sValue = value();
+            if (FindOutputFormat(sValue) == nullptr)
+                throw UsageError("--format: expected one of " + OutputFormatNames() + ", not " + host::QuotedField(sValue));
+            o.sFormat = sValue;
         } else {
             throw UsageError("unknown option " + host::QuotedField(sOption) + " (see --help)");
         }
     }
-    if (words.size() < 3) throw UsageError("expected INPUT OUTPUT OP [OP ...] (see --help)");
-    o.sInput = *words[0];
-    o.sOutput = *words[1];
-    for (std::size_t j = 2; j < words.size(); ++j) o.steps.push_back(parseStep(*words[j]));
+    // In the single-picture form "--" only ends the options; in the --into form the words
+    // after it are the inputs.
+    if (o.sInto) {
+        for (const std::string* p : after) o.inputs.push_back(*p);
+    } else {
+        words.insert(words.end(), after.begin(), after.end());
+    }
+    checkForm(o, words, bDoubleDash);
+    for (const std::string* pWord : words) o.steps.push_back(ParseOperationWord(*pWord));
     return o;
 }
 
 std::string UsageText() {
     std::string s =
-        "Usage: tintorel-batch [--threads N] [--seed N] [--time] [--progress] INPUT OUTPUT OP [OP ...]\n"
+        "Usage: tintorel-batch [options] INPUT OUTPUT OP [OP ...]\n"
+        "       tintorel-batch [options] --into DIR OP [OP ...] -- INPUT ...\n"
         "\n"
         "Opens INPUT (BMP, DIB, GIF, JPEG, ...), runs each OP in turn exactly as the workbench's\n"
-        "menu command does, and writes the result to OUTPUT as a 24-bit Windows bitmap.\n"
-        "OUTPUT is replaced only when the whole chain succeeded; it may be INPUT.\n"
+        "menu command does, and writes the result to OUTPUT as a 24-bit Windows bitmap (or in the\n"
+        "format of --format). OUTPUT is replaced only when the whole chain succeeded; it may be\n"
+        "INPUT. An INPUT of - is read from standard input, an OUTPUT of - written to standard output.\n"
         "\n"
-        "Options:\n"
-        "  --threads N   worker threads for the engine (default: all cores); results never depend on it\n"
-        "  --seed N      seed of the random generator, so that a noise run can be repeated\n"
-        "  --time        print each operation's milliseconds on stderr\n"
-        "  --progress    draw a progress bar on stderr\n"
-        "  --help        print this text\n"
-        "  --            end of the options: the arguments after it are files and operations\n"
+        "With --into, each INPUT runs through the same chain and is written under DIR with the\n"
+        "extension of --format: a relative INPUT keeps its relative path (photos/a.jpg gives\n"
+        "DIR/photos/a.bmp, folders made as needed), any other only its name. Two inputs that would\n"
+        "write the same file are refused before any work. A picture that fails gets one line and\n"
+        "the others are still written; a last line counts the pictures written and failed.\n"
+        "\n"
+        "Options (anywhere before --):\n"
+        "  --threads N       worker threads for the engine (default: all cores); results never depend on it\n"
+        "  --seed N          seed of the random generator, so that a noise run can be repeated\n"
+        "  --time            print each operation's milliseconds on stderr (with --into: their sums)\n"
+        "  --progress        draw a progress bar on stderr (with --into: over the pictures)\n"
+        "  --format EXT      the output's format: " + OutputFormatNames() + " (default: bmp)\n"
+        "  --into DIR        the many-pictures form: write each INPUT's result under DIR\n"
+        "  --files-from FILE with --into: read more INPUT names from FILE, one a line (- for standard input)\n"
+        "  -0                with --files-from: the names end in NUL bytes, as find -print0 writes them\n"
+        "  --jobs N          with --into: pictures in flight at once (default: one per core for\n"
+        "                    pictures of up to a megapixel, fewer for larger ones, as the first\n"
+        "                    picture's size and the memory allow; 1 with --seed and noise, so that\n"
+        "                    the run repeats); the threads are shared among them\n"
+        "  --help            print this text\n"
+        "  --                end of the options: the arguments after it are files and operations\n"
+        "                    (with --into: the inputs)\n"
         "\n"
         "Operations:\n";
-    for (const OperationInfo& op : operations()) {
-        if (op.batchName == "combine") continue;
-        std::string sForm(op.batchName);
-        switch (op.params) {
-            case ParamKind::Kernel: sForm += "=FILE"; break;
-            case ParamKind::Palette: sForm += "=FILE"; break;
-            case ParamKind::Hue: sForm += "=HUE"; break;
-            case ParamKind::Noise: sForm += "=PERCENT[,random]"; break;
-            case ParamKind::Size: sForm += "=WxH"; break;
-            case ParamKind::Combine: sForm += op.filterType == 1 ? "=FILE,M1,O1,M2,O2" : "=FILE"; break;
-            case ParamKind::None: break;
-        }
-        std::string sCaption(op.caption);
-        std::erase(sCaption, '&');
-        if (op.batchName == "add") sCaption = "Combine: M1 x (picture + O1) + M2 x (FILE + O2)";
-        if (op.batchName == "darkest") sCaption = "Combine: the darker pixel of picture and FILE";
-        if (op.batchName == "lightest") sCaption = "Combine: the lighter pixel of picture and FILE";
-        sForm.resize(std::max<std::size_t>(sForm.size() + 1, 26), ' ');
-        s += "  " + sForm + sCaption + "\n";
-    }
-    s += "\n"
-         "Numbers: M1, O1, M2, O2, PERCENT, W and H are whole numbers within 32 bits; HUE is a decimal\n"
-         "number on the scale -1 (magenta), 0 (red), 2 (green), 4 (blue) up to 5.\n"
-         "\n"
-         "Palette file: a FILE named without a folder that is not in the current folder is taken from\n"
-         "the program's own files, so palette=216ie.pal maps onto the workbench's Internet Explorer\n"
-         "256 colour palette.\n"
-         "\n"
-         "Kernel file: the first line is the weight, then 2a+1 lines of 2a+1 integers separated by\n"
-         "white space, for a size 2a+1 of 3, 5, 7 or 9. Item j of line k (both counted from 0) is\n"
-         "the kernel value at horizontal offset k - a and vertical offset j - a (rows upwards on\n"
-         "screen), as in the custom-filter editor's grid. A weight of 0 uses the sum as it is.\n"
-         "\n"
-         "Exit status: 0 on success, 2 for a malformed command line or kernel file, 1 for any\n"
-         "other failure; OUTPUT is then left as it was.\n";
+    s += OperationsHelp();
+    s += "Exit status: 0 on success, 2 for a malformed command line or kernel file (found before any\n"
+         "picture is read), 1 for any other failure; OUTPUT is then left as it was. With --into, 1\n"
+         "when any picture failed; no output file is ever left half written.\n";
     return s;
 }
 

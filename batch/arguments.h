@@ -1,8 +1,11 @@
 #pragma once
 
-// The command line of tintorel-batch:
-//   tintorel-batch [--threads N] [--seed N] [--time] [--progress] INPUT OUTPUT OP [OP ...]
-// The options may also stand between or after the other arguments; "--" ends them.
+// The command line of tintorel-batch, in two forms:
+//   tintorel-batch [options] INPUT OUTPUT OP [OP ...]
+//   tintorel-batch [options] --into DIR OP [OP ...] -- [INPUT ...]
+// Options may stand anywhere before "--", which ends them. In the first form the words are
+// INPUT, OUTPUT and the operations; in the second the words before "--" are the operations
+// and those after it the inputs, whatever they begin with.
 
 #include <cstdint>
 #include <optional>
@@ -11,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/OperationTable.h"
+#include "batch/operation_words.h"
 
 namespace tintorel::batch {
 
@@ -21,14 +24,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One OP word with its parsed arguments. sFile is the file the operation reads: a kernel,
-// a palette or the second picture of a combination.
-struct Step {
-    std::string sWord;   // the argument as given, for messages
-    const OperationInfo* pOperation = nullptr;
-    OpArgs args;
-    std::string sFile;
-};
+// The name that stands for standard input (as INPUT) or standard output (as OUTPUT).
+inline constexpr std::string_view kStandardStream = "-";
+// The most pictures --jobs lets be in flight at once.
+inline constexpr int kMaxJobs = 256;
 
 struct Options {
     bool bHelp = false;
@@ -36,8 +35,14 @@ struct Options {
     std::optional<std::uint64_t> uSeed;
     bool bTime = false;
     bool bProgress = false;
-    std::string sInput;
+    std::string sFormat = "bmp";   // the output's format, by its usual extension
+    std::string sInput;            // the single-picture form
     std::string sOutput;
+    std::optional<std::string> sInto;        // the many-pictures form: the output folder
+    std::vector<std::string> inputs;         // its inputs after "--"
+    std::optional<std::string> sFilesFrom;   // and a file naming more, "-" for standard input
+    bool bNulSeparated = false;              // -0: that file's names end in NUL, not newline
+    int iJobs = 0;                           // pictures in flight; 0: the program decides
     std::vector<Step> steps;
 };
 

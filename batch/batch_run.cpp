@@ -1,5 +1,7 @@
 #include "batch/batch_run.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -9,12 +11,13 @@
 
 #include "batch/arguments.h"
 #include "batch/kernel_file.h"
+#include "batch/many_pictures.h"
+#include "batch/message_line.h"
+#include "batch/picture_chain.h"
 #include "engine/OperationTable.h"
 #include "host/core/Error.h"
 #include "host/core/program_files.h"
 #include "host/core/random.h"
-#include "pixel/bmp_file.h"
-#include "pixel/picture_file.h"
 
 namespace tintorel::batch {
 namespace {
@@ -72,27 +75,6 @@ private:
     bool m_bBarDrawn = false;
 };
 
-// "soften 3.4 ms": the operation's time to a tenth of a millisecond, since most take only a
-// few milliseconds on a picture of a few megapixels.
-std::string timeLine(const std::string& sWord, std::chrono::steady_clock::duration elapsed) {
-    const auto lTenths = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() / 100;
-    return sWord + ' ' + std::to_string(lTenths / 10) + '.' + std::to_string(lTenths % 10) + " ms\n";
-}
-
-// Opens a picture file into a buffer pair, as a document does. A picture the file holds only
-// in part opens with a warning line, kept for the end of a run that succeeds.
-void openPicture(const std::string& sFileName, cDIBSection& cPicture, cDIBSection& cWork,
-                 std::vector<std::string>& warnings) {
-    try {
-        const std::string sWarning = OpenPictureFile(sFileName, cPicture);
-        if (!sWarning.empty()) warnings.push_back(std::string(kProgram) + "warning: '" + sFileName + "': " + sWarning + '\n');
-    } catch (const Error& e) {
-        throw Error(e.Number(), e.Source(), "cannot read '" + sFileName + "': " + e.what());
-    }
-    if (!cPicture.HasPixels() || !cWork.Create(cPicture.Width(), cPicture.Height()))
-        throw Error(errors::kOutOfMemory, kAppName, "cannot read '" + sFileName + "': there is not enough memory for it");
-}
-
 // A palette named without a folder that is not in the current folder is one of the
 // program's own, so that palette=216ie.pal works wherever the batch runs from.
 std::string findPalette(const std::string& sFile) {
@@ -101,6 +83,60 @@ std::string findPalette(const std::string& sFile) {
     if (sGiven.has_parent_path() || std::filesystem::exists(std::filesystem::symlink_status(sGiven, ec))) return sFile;
     const std::filesystem::path sOwn = host::ProgramDataFile(sFile);
     return std::filesystem::exists(sOwn, ec) ? sOwn.string() : sFile;
+}
+
+// Kernel files are part of the command: a malformed one is a usage error, found before any
+// picture is read.
+void readStepFiles(std::vector<Step>& steps) {
+    for (Step& step : steps) {
+        if (step.pOperation->params == ParamKind::Kernel) step.args.kernel = ReadKernelFile(step.sFile);
+        if (step.pOperation->params == ParamKind::Palette) step.args.sPaletteFile = findPalette(step.sFile);
+    }
+}
+
+void seedRandom(const Options& o) {
+    if (o.uSeed) {
+        host::SeedRandom(*o.uSeed);
+    } else {
+        host::SeedRandomFromTimeOfDay();
+    }
+}
+
+// The single-picture form. A failed run prints its error alone: the warnings of the loads
+// before it (a picture read only in part, say) are printed only when the whole run succeeds.
+int runOnePicture(const Options& o, std::ostream& err) {
+    std::vector<std::string> warnings;
+    BatchListener cListener(err, o.bProgress);
+    auto failed = [&](const std::string& sMessage) {
+        cListener.EndBar();
+        err << kProgram << OneLine(sMessage) << '\n';
+        return 1;
+    };
+    try {
+        // A picture would only garble a terminal; say so before the work rather than after.
+        if (o.sOutput == kStandardStream && ::isatty(STDOUT_FILENO))
+            return failed("cannot write to standard output: it is a terminal");
+        cImageProcessDIB cEngine;
+        cEngine.SetThreadCount(o.iThreads);
+        cEngine.SetListener(&cListener);
+        ChainHooks hooks;
+        hooks.beforeStep = [&](const Step& step) { cListener.Begin(step.sWord); };
+        hooks.afterStep = [&](std::size_t uStep, std::chrono::steady_clock::duration elapsed) {
+            if (o.bTime) err << TimeLine(o.steps[uStep].sWord, elapsed) << std::flush;
+        };
+        RunChain(o.sInput, o.sOutput, *FindOutputFormat(o.sFormat), o.steps, cEngine, warnings, hooks);
+        for (std::string& sWarning : warnings) {
+            if (sWarning.ends_with('\n')) sWarning.pop_back();
+            err << OneLine(sWarning) << '\n';
+        }
+    } catch (const Error& e) {
+        return failed(e.what());
+    } catch (const std::bad_alloc&) {
+        return failed("out of memory");
+    } catch (const std::exception& e) {
+        return failed(e.what());   // the system's own faults (no thread to be had, say)
+    }
+    return 0;
 }
 
 }  // namespace
@@ -113,69 +149,20 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& out, std::ostre
             out << UsageText();
             return 0;
         }
-        // Kernel files are part of the command: a malformed one is a usage error, found
-        // before any picture is read.
-        for (Step& step : o.steps) {
-            if (step.pOperation->params == ParamKind::Kernel) step.args.kernel = ReadKernelFile(step.sFile);
-            if (step.pOperation->params == ParamKind::Palette) step.args.sPaletteFile = findPalette(step.sFile);
-        }
+        readStepFiles(o.steps);
+        seedRandom(o);
+        if (o.sInto) return RunManyPictures(o, err);
     } catch (const UsageError& e) {
-        err << kProgram << e.what() << '\n';
+        err << kProgram << OneLine(e.what()) << '\n';
         return 2;
     } catch (const Error& e) {
-        err << kProgram << e.what() << '\n';
+        err << kProgram << OneLine(e.what()) << '\n';
         return 1;
-    }
-
-    // A failed run prints its error alone: the warnings of the loads before it (a picture read
-    // only in part, say) are printed only when the whole run succeeds.
-    std::vector<std::string> warnings;
-    BatchListener cListener(err, o.bProgress);
-    auto failed = [&](const std::string& sMessage) {
-        cListener.EndBar();
-        err << kProgram << sMessage << '\n';
-        return 1;
-    };
-    try {
-        if (o.uSeed) {
-            host::SeedRandom(*o.uSeed);
-        } else {
-            host::SeedRandomFromTimeOfDay();
-        }
-        cImageProcessDIB cEngine;
-        cEngine.SetThreadCount(o.iThreads);
-        cEngine.SetListener(&cListener);
-        cDIBSection cPicture, cWork;
-        openPicture(o.sInput, cPicture, cWork, warnings);
-
-        for (Step& step : o.steps) {
-            std::unique_ptr<cDIBSection> pSecond, pSecondWork;
-            if (step.pOperation->params == ParamKind::Combine) {
-                pSecond = std::make_unique<cDIBSection>();
-                pSecondWork = std::make_unique<cDIBSection>();
-                openPicture(step.sFile, *pSecond, *pSecondWork, warnings);
-                step.args.combine.pSource1 = &cPicture;
-                step.args.combine.pSource2 = pSecond.get();
-            }
-            cListener.Begin(step.sWord);
-            const auto start = std::chrono::steady_clock::now();
-            try {
-                step.pOperation->run(*step.pOperation, OpTarget{cEngine, cPicture, cWork}, step.args);
-            } catch (const Error& e) {
-                throw Error(e.Number(), e.Source(), "'" + step.sWord + "': " + e.what());
-            }
-            if (o.bTime) err << timeLine(step.sWord, std::chrono::steady_clock::now() - start) << std::flush;
-        }
-        SaveBitmapFile(cPicture, o.sOutput);
-        for (const std::string& sWarning : warnings) err << sWarning;
-    } catch (const Error& e) {
-        return failed(e.what());
     } catch (const std::bad_alloc&) {
-        return failed("out of memory");
-    } catch (const std::exception& e) {
-        return failed(e.what());   // the system's own faults (no thread to be had, say)
+        err << kProgram << "out of memory\n";
+        return 1;
     }
-    return 0;
+    return runOnePicture(o, err);
 }
 
 }  // namespace tintorel::batch

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "batch/arguments.h"
+#include "batch/output_formats.h"
 #include "engine/OperationTable.h"
 #include "fuzz_support.h"
 
@@ -63,6 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t uSi
                 FUZZ_CHECK(!step.sFile.empty());
         }
         FUZZ_CHECK(o.iThreads >= 0 && o.iThreads <= 1024);
+        FUZZ_CHECK(o.iJobs >= 0 && o.iJobs <= batch::kMaxJobs);
+        FUZZ_CHECK(batch::FindOutputFormat(o.sFormat) != nullptr);
+        // The many-pictures form takes standard input for no picture; the other form has
+        // both of its files.
+        if (o.sInto) {
+            FUZZ_CHECK(!o.sInto->empty());
+            for (const std::string& sInput : o.inputs) FUZZ_CHECK(sInput != "-");
+        } else {
+            FUZZ_CHECK(o.inputs.empty() && !o.sFilesFrom && o.iJobs == 0);
+        }
     } catch (const batch::UsageError& e) {
         // A bad word or value is quoted short: the line is printable and short, however long
         // or strange the arguments.

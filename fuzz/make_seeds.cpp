@@ -271,6 +271,10 @@ int main(int argc, char** argv) {
     putText("arguments", "double-dash", args({"--time", "--", "--time", "-out.bmp", "negative", "--help"}));
     putText("arguments", "help-late", args({"in.bmp", "out.bmp", "sofften", "--help"}));
     putText("arguments", "unprintable", args({"in.bmp", "out.bmp", "\x1b[2J", "colourise=\x07", "--\x1b"}));
+    putText("arguments", "into", args({"--into", "out", "soften", "--jobs", "4", "--format", "png", "--", "a.jpg", "-b.gif"}));
+    putText("arguments", "files-from", args({"--into", "out", "-0", "--files-from", "-", "negative", "--progress", "--"}));
+    putText("arguments", "into-bad", args({"--into", "", "--", "-", "--files-from", "--jobs", "257", "--format", "tga"}));
+    putText("arguments", "pipes", args({"-", "-", "median", "--format", "bmp"}));
     // Settings: records of slot, type code, length, bytes (see settings_fuzz.cpp).
     const auto record = [](Bytes& b, std::uint8_t uSlot, std::uint8_t uType, const Bytes& data) {
         b.insert(b.end(), {uSlot, uType, static_cast<std::uint8_t>(data.size())});

@@ -84,6 +84,17 @@ void writeIntoStream(const std::string& sPath, const std::string& sTarget,
 
 }  // namespace
 
+unsigned FileCreationMask() {
+    // Reading the mask means setting it for a moment: done once, so that saves on several
+    // threads never see, or leave behind, the 0 set between.
+    static const mode_t uMask = [] {
+        const mode_t u = ::umask(0);
+        ::umask(u);
+        return u;
+    }();
+    return uMask;
+}
+
 void WriteFileAtomically(const std::string& sPath, std::initializer_list<std::span<const std::uint8_t>> parts) {
     // A NUL inside the name would make the system see a different, shorter one.
     if (const auto uNul = sPath.find('\0'); uNul != std::string::npos) fail(sPath.substr(0, uNul), EINVAL);
@@ -103,9 +114,7 @@ void WriteFileAtomically(const std::string& sPath, std::initializer_list<std::sp
         if (::faccessat(AT_FDCWD, sTarget.c_str(), W_OK, AT_EACCESS) != 0) fail(sPath, errno);
         uMode = st.st_mode & 07777;
     } else {
-        const mode_t uMask = ::umask(0);
-        ::umask(uMask);
-        uMode = 0666 & ~uMask;
+        uMode = 0666 & ~static_cast<mode_t>(FileCreationMask());
     }
 
     std::string sTemp = sFolder + "/." + sBase + ".XXXXXX";

@@ -14,6 +14,10 @@ namespace tintorel::host {
 // device or pipe is written into as it is, never replaced; a folder is refused. On failure
 // the target is as it was, no temporary file is left (a termination signal during the write
 // removes it too, see pending_temp_files.h), and tintorel::Error says why.
+// The process's file-creation mask (umask) as it was at the first call; a program that saves
+// on several threads calls it once at start, before they run.
+unsigned FileCreationMask();
+
 void WriteFileAtomically(const std::string& sPath, std::initializer_list<std::span<const std::uint8_t>> parts);
 
 }  // namespace tintorel::host

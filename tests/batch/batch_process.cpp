@@ -54,12 +54,25 @@ pid_t startBatch(const std::vector<std::string>& args, const std::string& sOut, 
     std::vector<char*> pointers;
     for (std::string& s : argv) pointers.push_back(s.data());
     pointers.push_back(nullptr);
+    const std::string sStdin = options.sStdinFile.empty() ? std::string("/dev/null") : options.sStdinFile;
+    int aPipe[2] = {-1, -1};
+    if (options.bClosedPipeOut && ::pipe(aPipe) != 0) throw std::runtime_error("pipe failed");
     const pid_t pid = ::fork();
+    if (pid != 0 && options.bClosedPipeOut) {
+        ::close(aPipe[0]);
+        ::close(aPipe[1]);
+    }
     if (pid != 0) return pid;
     for (const int iSignal : {SIGTERM, SIGHUP, SIGINT, SIGXFSZ, SIGPIPE}) ::signal(iSignal, SIG_DFL);
     const int fdOut = ::open(sOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int fdErr = ::open(sErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fdOut < 0 || fdErr < 0 || ::dup2(fdOut, 1) < 0 || ::dup2(fdErr, 2) < 0) ::_exit(127);
+    const int fdIn = ::open(sStdin.c_str(), O_RDONLY);
+    if (fdOut < 0 || fdErr < 0 || fdIn < 0 || ::dup2(fdOut, 1) < 0 || ::dup2(fdErr, 2) < 0 || ::dup2(fdIn, 0) < 0)
+        ::_exit(127);
+    if (options.bClosedPipeOut) {
+        ::close(aPipe[0]);
+        if (::dup2(aPipe[1], 1) < 0) ::_exit(127);
+    }
     if (!options.sFolder.empty() && ::chdir(options.sFolder.c_str()) != 0) ::_exit(127);
     if (options.uFileSizeLimit) {
         const rlimit limit{*options.uFileSizeLimit, *options.uFileSizeLimit};

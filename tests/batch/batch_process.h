@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tintorel::test {
@@ -15,10 +16,17 @@ struct ProcessResult {
     std::string sOut, sErr;
 };
 
-// How the child runs: its working folder, a limit on the size of the files it writes.
+// How the child runs: its working folder, a limit on the size of the files it writes, a file
+// for its standard input (else /dev/null), and a standard output that is a pipe whose reading
+// end is closed already.
 struct RunOptions {
+    RunOptions() = default;
+    RunOptions(std::string sIn, std::optional<std::uint64_t> uLimit = std::nullopt)
+        : sFolder(std::move(sIn)), uFileSizeLimit(uLimit) {}
     std::string sFolder;
     std::optional<std::uint64_t> uFileSizeLimit;
+    std::string sStdinFile;
+    bool bClosedPipeOut = false;
 };
 
 // Starts tintorel-batch with the arguments, stdout and stderr going to the two files; the
