@@ -13,10 +13,10 @@
 #include "host/qt/QtMessageBoxes.h"
 #include "host/qt/QtPictureLoader.h"
 #include "host/qt/QtShell.h"
-#include "dialogs/DialogFactoryImpl.h"
+#include "shell/DialogFactoryImpl.h"
 #include "shell/ApplicationName.h"
 #include "shell/BrowserOpener.h"
-#include "shell/DialogFactory.h"
+#include "dialogs/DialogFactory.h"
 #include "shell/TerminationWatcher.h"
 #include "shell/mfrmMain.h"
 

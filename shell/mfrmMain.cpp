@@ -24,7 +24,7 @@
 #include "platform/ProgressBar.h"
 #include "platform/cRegistry.h"
 #include "shell/BrowserOpener.h"
-#include "shell/DialogFactory.h"
+#include "dialogs/DialogFactory.h"
 #include "shell/ShellEx.h"
 #include "shell/StatusStrip.h"
 #include "shell/TempFiles.h"

@@ -17,7 +17,7 @@
 #include <QTimer>
 
 #include "DialogTestSupport.h"
-#include "dialogs/DialogFactoryImpl.h"
+#include "shell/DialogFactoryImpl.h"
 #include "documents/frmImage.h"
 #include "host/qt/QtPictureLoader.h"
 #include "shell/mfrmMain.h"

@@ -19,7 +19,7 @@
 #include "host/core/seams.h"
 #include "host/qt/QtShell.h"
 #include "platform/GCommonDialog.h"
-#include "shell/DialogFactory.h"
+#include "dialogs/DialogFactory.h"
 
 namespace tintorel::test {
 
