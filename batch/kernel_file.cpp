@@ -62,15 +62,18 @@ KernelParams ParseKernelText(std::string_view sText, const std::string& sName) {
     if (uSize != 3 && uSize != 5 && uSize != 7 && uSize != 9)
         throw UsageError("kernel file '" + sName + "': expected 3, 5, 7 or 9 lines of values after the weight, found " +
                          std::to_string(uSize));
-    k.lSize = static_cast<std::int32_t>(uSize);
+    k.cKernel = Kernel(static_cast<std::int32_t>(uSize));
+    const std::int32_t a = k.cKernel.Half();
+    // Line k of the values (from 0) holds the horizontal offset k - a, its item j the vertical
+    // offset j - a.
     for (std::size_t uLine = 1; uLine <= uSize; ++uLine) {
         const auto fields = splitWhite(lines[uLine]);
         if (fields.size() != uSize)
             throw fault(uLine + 1, "expected " + std::to_string(uSize) + " values, found " + std::to_string(fields.size()));
-        for (std::string_view sField : fields) {
-            const auto lValue = ParseInt32(sField);
-            if (!lValue) throw fault(uLine + 1, host::QuotedField(sField) + " is not a whole number within 32 bits");
-            k.aValues.push_back(*lValue);
+        for (std::size_t uItem = 0; uItem < uSize; ++uItem) {
+            const auto lValue = ParseInt32(fields[uItem]);
+            if (!lValue) throw fault(uLine + 1, host::QuotedField(fields[uItem]) + " is not a whole number within 32 bits");
+            k.cKernel.At(static_cast<std::int32_t>(uLine - 1) - a, static_cast<std::int32_t>(uItem) - a) = *lValue;
         }
     }
     return k;

@@ -128,10 +128,10 @@ cv::Mat unsharpKernel() {
 }
 
 KernelParams onesKernel(std::int32_t lSize) {
-    KernelParams k;
-    k.lSize = lSize;
-    k.lWeight = lSize * lSize;
-    k.aValues.assign(std::size_t(lSize) * lSize, 1);
+    KernelParams k{Kernel(lSize), lSize * lSize};
+    const std::int32_t n = lSize / 2;
+    for (std::int32_t x = -n; x <= n; ++x)
+        for (std::int32_t y = -n; y <= n; ++y) k.cKernel.At(x, y) = 1;
     return k;
 }
 

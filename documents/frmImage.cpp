@@ -168,20 +168,11 @@ void frmImage::ProcessImage(std::int32_t eType) {
     RunOperation(op);
 }
 
-void frmImage::LoadCustomFilter(const cImageProcessDIB& cI) {
+void frmImage::LoadCustomFilter(const KernelParams& tKernel) {
     m_cImage.SetFilterType(13);
-    m_cImage.SetFilterWeight(cI.FilterWeight());
-    m_cImage.SetFilterArraySize(cI.FilterArraySize());
-    const std::int32_t lSize = cI.FilterArraySize();
-    const std::int32_t h = lSize / 2;
-    m_tCustomKernel.lSize = lSize;
-    m_tCustomKernel.lWeight = cI.FilterWeight();
-    m_tCustomKernel.aValues.assign(static_cast<std::size_t>(lSize) * static_cast<std::size_t>(lSize), 0);
-    for (std::int32_t x = -h; x <= h; ++x)
-        for (std::int32_t y = -h; y <= h; ++y) {
-            m_cImage.SetFilterValue(x, y, cI.FilterValue(x, y));
-            m_tCustomKernel.aValues[static_cast<std::size_t>((x + h) * lSize + (y + h))] = cI.FilterValue(x, y);
-        }
+    m_cImage.SetFilterWeight(tKernel.lWeight);
+    m_cImage.SetFilterKernel(tKernel.cKernel);
+    m_tCustomKernel = tKernel;
 }
 
 void frmImage::ApplyPalette(const QString& sPalFile) {

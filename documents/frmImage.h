@@ -70,9 +70,10 @@ public:
     bool RunOperation(const OperationInfo& op, const OpArgs& args = {});
 
     void ProcessImage(std::int32_t eType);
-    // Copies a user-defined kernel from another engine (the custom-filter editor's) into the
-    // document's, as filter type 13; ProcessImage(13) then runs it.
-    void LoadCustomFilter(const cImageProcessDIB& cI);
+    // Sets a user-defined kernel and its weight as the document's filter type 13, given as
+    // values or by another engine (the custom-filter editor's); ProcessImage(13) then runs it.
+    void LoadCustomFilter(const KernelParams& tKernel);
+    void LoadCustomFilter(const cImageProcessDIB& cI) { LoadCustomFilter(KernelParams{cI.FilterKernel(), cI.FilterWeight()}); }
     void ApplyPalette(const QString& sPalFile);
     void Colourise(float fHue);
     void Lighten();

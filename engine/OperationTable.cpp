@@ -15,18 +15,11 @@ void runFilter(const OperationInfo& op, OpTarget t, const OpArgs&) {
     t.engine.ProcessImage(t.picture, t.work);
 }
 
-// Loads the kernel as the document copies it from the editor's engine, then filters.
+// Loads the kernel and its weight as the custom filter type, then filters.
 void runCustomFilter(const OperationInfo& op, OpTarget t, const OpArgs& a) {
-    const KernelParams& k = a.kernel;
     t.engine.SetFilterType(FilterType::Custom);
-    t.engine.SetFilterWeight(k.lWeight);
-    t.engine.SetFilterArraySize(k.lSize);
-    const std::int32_t h = k.lSize / 2;
-    for (std::int32_t x = -h; x <= h; ++x)
-        for (std::int32_t y = -h; y <= h; ++y) {
-            const std::size_t i = static_cast<std::size_t>((x + h) * k.lSize + (y + h));
-            t.engine.SetFilterValue(x, y, i < k.aValues.size() ? k.aValues[i] : 0);
-        }
+    t.engine.SetFilterWeight(a.kernel.lWeight);
+    t.engine.SetFilterKernel(a.kernel.cKernel);
     runFilter(op, t, a);
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Kernel.h"
 #include "engine/cImageProcessDIB.h"
 
 namespace tintorel {
@@ -22,12 +23,11 @@ struct OpTarget {
     cDIBSection& work;
 };
 
-// A user-defined kernel as the custom-filter editor hands it over: lSize x lSize values,
-// where aValues[k * lSize + j] is FilterValue(k - lSize / 2, j - lSize / 2).
+// A user-defined kernel and the weight that divides its sum, as the custom-filter editor and
+// a kernel file give them.
 struct KernelParams {
-    std::int32_t lSize = 0;
+    Kernel cKernel;
     std::int32_t lWeight = 0;
-    std::vector<std::int32_t> aValues;
 };
 
 struct NoiseParams {

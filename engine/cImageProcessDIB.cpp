@@ -69,37 +69,40 @@ void cImageProcessDIB::SetFilterArraySize(std::int32_t lSize) {
     if (lSize < 3 || lSize > 9)
         throw Error(engine_errors::kInvalidType, engineSource(),
                     "Invalid size.  Size should be an odd number from 3 to 9");
-    m_lSize = lSize;
-    m_lHalf = lSize / 2;
-    m_aKernel.assign(static_cast<std::size_t>(lSize) * lSize, 0);
+    m_cKernel = Kernel(lSize);
+}
+
+void cImageProcessDIB::SetFilterKernel(const Kernel& cKernel) {
+    SetFilterArraySize(cKernel.Size());
+    m_cKernel = cKernel;
 }
 
 std::int32_t cImageProcessDIB::FilterValue(std::int32_t iX, std::int32_t iY) const {
-    if (m_lSize == 0 || iX < -m_lHalf || iX > m_lHalf || iY < -m_lHalf || iY > m_lHalf) return 0;
-    return m_aKernel[static_cast<std::size_t>((iY + m_lHalf) * m_lSize + iX + m_lHalf)];
+    return m_cKernel.Contains(iX, iY) ? m_cKernel.At(iX, iY) : 0;
 }
 
 void cImageProcessDIB::SetFilterValue(std::int32_t iX, std::int32_t iY, std::int32_t lValue) {
-    if (m_lSize == 0 || iX < -m_lHalf || iX > m_lHalf || iY < -m_lHalf || iY > m_lHalf) return;
-    m_aKernel[static_cast<std::size_t>((iY + m_lHalf) * m_lSize + iX + m_lHalf)] = lValue;
+    if (m_cKernel.Contains(iX, iY)) m_cKernel.At(iX, iY) = lValue;
 }
 
 void cImageProcessDIB::BuildStandardKernel() {
     m_lWeight = 0;
     auto fill = [this](std::int32_t lSize, auto valueAt) {
         SetFilterArraySize(lSize);
-        for (std::int32_t iX = -m_lHalf; iX <= m_lHalf; ++iX)
-            for (std::int32_t iY = -m_lHalf; iY <= m_lHalf; ++iY) {
+        const std::int32_t n = m_cKernel.Half();
+        for (std::int32_t iX = -n; iX <= n; ++iX)
+            for (std::int32_t iY = -n; iY <= n; ++iY) {
                 const std::int32_t lValue = valueAt(iX, iY);
-                SetFilterValue(iX, iY, lValue);
+                m_cKernel.At(iX, iY) = lValue;
                 m_lWeight += lValue;
             }
     };
     // Soften: a cell in ring d holds n - d + 1; the centre holds size^2 / 2, halves to even.
     auto soften = [this](std::int32_t iX, std::int32_t iY) {
         const std::int32_t d = std::max(std::abs(iX), std::abs(iY));
-        if (d == 0) return static_cast<std::int32_t>(std::nearbyint(m_lSize * m_lSize / 2.0));
-        return m_lHalf - d + 1;
+        const std::int32_t lSize = m_cKernel.Size();
+        if (d == 0) return static_cast<std::int32_t>(std::nearbyint(lSize * lSize / 2.0));
+        return m_cKernel.Half() - d + 1;
     };
     switch (static_cast<FilterKind>(m_eType)) {
         case FilterKind::Blur: fill(3, [](std::int32_t, std::int32_t) { return 1; }); break;
@@ -159,7 +162,7 @@ void copyInside(const cDIBSection& cFrom, cDIBSection& cTo, std::int32_t n, int 
 
 bool cImageProcessDIB::ProcessImage(cDIBSection& cImage, cDIBSection& cBuffer) {
     const bool bKernel = (m_eType >= ToNumber(FilterKind::Blur) && m_eType <= ToNumber(FilterKind::Emboss)) ||
-                         (IsFilterType(FilterKind::Custom) && m_lSize > 0);
+                         (IsFilterType(FilterKind::Custom) && !m_cKernel.Empty());
     const bool bRank = m_eType >= ToNumber(FilterKind::Median) && m_eType <= ToNumber(FilterKind::Maximum);
     if (!bKernel && !bRank) return false;
     CheckPair(cImage, cBuffer);
@@ -175,7 +178,7 @@ bool cImageProcessDIB::ProcessImage(cDIBSection& cImage, cDIBSection& cBuffer) {
         }
     } cRestore{bUnsharp ? this : nullptr};
     if (bUnsharp) SetFilterType(FilterKind::Blur);
-    const std::int32_t n = bRank ? 1 : m_lHalf;
+    const std::int32_t n = bRank ? 1 : m_cKernel.Half();
     copyBand(cImage, cBuffer, n, m_iThreads);
     bool bResult = true;
     if (detail::ActiveVectorTarget() == detail::VectorTarget::Scalar || !hasInside(cImage, n)) {
@@ -204,8 +207,8 @@ bool cImageProcessDIB::ProcessImage(cDIBSection& cImage, cDIBSection& cBuffer) {
 bool cImageProcessDIB::ApplyKernel(const cDIBSection& cFrom, cDIBSection& cTo, const detail::WriteBack* pBack) {
     const std::uint32_t lStart = host::timeGetTime();
     const std::int32_t lWidth = cFrom.Width();
-    const std::int32_t n = m_lHalf;
-    const detail::PreparedKernel cKernel(detail::KernelView{n, m_aKernel.data(), m_lWeight}, cFrom.BytesPerScanLine());
+    const std::int32_t n = m_cKernel.Half();
+    const detail::PreparedKernel cKernel(m_cKernel, m_lWeight, cFrom.BytesPerScanLine());
     RaiseInitProgress(3 * (lWidth - n - 1));
     const detail::PixelPlane cSrc = detail::planeOf(cFrom), cDst = detail::planeOf(cTo);
     detail::RunColumnStrips(

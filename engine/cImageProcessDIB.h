@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/Kernel.h"
 #include "engine/filter_types.h"
 #include "pixel/cDIBSection.h"
 
@@ -53,10 +54,15 @@ public:
     bool IsFilterType(tintorel::FilterType eType) const { return m_eType == ToNumber(eType); }
 
     // An odd size from 3 to 9; clears the kernel to zeros and leaves the weight.
-    std::int32_t FilterArraySize() const { return m_lSize; }
+    std::int32_t FilterArraySize() const { return m_cKernel.Size(); }
     void SetFilterArraySize(std::int32_t lSize);
 
-    // Kernel cell iX columns to the right and iY memory rows up from the centre. Outside the
+    // The whole kernel. Setting one checks its size as SetFilterArraySize does (same errors,
+    // state unchanged on failure) and leaves the weight.
+    const Kernel& FilterKernel() const { return m_cKernel; }
+    void SetFilterKernel(const Kernel& cKernel);
+
+    // The kernel's At(iX, iY) (Kernel.h says which way each offset runs). Outside the
     // kernel a read gives 0 and a write is ignored.
     std::int32_t FilterValue(std::int32_t iX, std::int32_t iY) const;
     void SetFilterValue(std::int32_t iX, std::int32_t iY, std::int32_t lValue);
@@ -117,9 +123,7 @@ private:
     bool RankFilter(const cDIBSection& cFrom, cDIBSection& cTo, const detail::WriteBack* pBack);
     bool ApplyKernel(const cDIBSection& cFrom, cDIBSection& cTo, const detail::WriteBack* pBack);
 
-    std::int32_t m_lSize = 0;
-    std::int32_t m_lHalf = 0;
-    std::vector<std::int32_t> m_aKernel;   // row iY + n, column iX + n
+    Kernel m_cKernel;
     std::int32_t m_lWeight = 0;
     std::int32_t m_eType = 0;
     cImageProcessDIBEvents* m_pListener = nullptr;

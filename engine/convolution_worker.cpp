@@ -18,17 +18,17 @@ namespace {
 
 // ---- The reference: the plain loop, column by column, exact 64-bit sums, integer division.
 
-void convolveScalar(const PixelPlane& cSrc, const PixelPlane& cDst, const KernelView& k, std::int32_t x0,
-                    std::int32_t x1, std::int32_t r0, std::int32_t r1) {
-    const std::int32_t n = k.lHalf, lSide = 2 * n + 1;
-    const std::int64_t lDivisor = k.lWeight != 0 ? k.lWeight : 1;
+void convolveScalar(const PixelPlane& cSrc, const PixelPlane& cDst, const Kernel& k, std::int32_t lWeight,
+                    std::int32_t x0, std::int32_t x1, std::int32_t r0, std::int32_t r1) {
+    const std::int32_t n = k.Half();
+    const std::int64_t lDivisor = lWeight != 0 ? lWeight : 1;
     for (std::int32_t x = x0; x < x1; ++x)
         for (std::int32_t r = r0; r < r1; ++r)
             for (int c = 0; c < 3; ++c) {
                 std::int64_t lSum = 0;
                 for (std::int32_t iX = -n; iX <= n; ++iX)
                     for (std::int32_t iY = -n; iY <= n; ++iY)
-                        lSum += std::int64_t{k.pValues[(iY + n) * lSide + iX + n]} *
+                        lSum += std::int64_t{k.At(iX, iY)} *
                                 cSrc.pBits[std::ptrdiff_t(r + iY) * cSrc.lStride + std::ptrdiff_t(x + iX) * 3 + c];
                 cDst.At(x, r)[c] =
                     static_cast<std::uint8_t>(std::clamp<std::int64_t>(lSum / lDivisor, 0, 255));
@@ -303,17 +303,17 @@ TINTOREL_TARGET_AVX512 void convolveAVX512(const Job& j) { convolveFast(j); }
 
 }  // namespace
 
-PreparedKernel::PreparedKernel(const KernelView& cKernel, std::int32_t lStride)
-    : cView(cKernel), eTarget(ActiveVectorTarget()) {
-    const std::int32_t n = cKernel.lHalf, lSide = 2 * n + 1;
+PreparedKernel::PreparedKernel(const Kernel& cKernel, std::int32_t lWeight, std::int32_t lStride)
+    : pKernel(&cKernel), lWeight(lWeight), eTarget(ActiveVectorTarget()) {
+    const std::int32_t n = cKernel.Half();
     for (std::int32_t iY = -n; iY <= n; ++iY)
         for (std::int32_t iX = -n; iX <= n; ++iX) {
-            const std::int32_t lValue = cKernel.pValues[(iY + n) * lSide + iX + n];
+            const std::int32_t lValue = cKernel.At(iX, iY);
             if (lValue == 0) continue;
             taps.push_back({std::ptrdiff_t(iY) * lStride + std::ptrdiff_t(iX) * 3, lValue});
             lBound += std::llabs(std::int64_t{lValue}) * 255;
         }
-    lDivisor = cKernel.lWeight != 0 ? cKernel.lWeight : 1;
+    lDivisor = lWeight != 0 ? lWeight : 1;
     // Pairs of taps for the AVX2 loop: 16-bit sums, a divisor below 2^15, and weights of at
     // most 64 in magnitude (turned to the divisor's sign).
     const bool bSmallWeights = std::all_of(taps.begin(), taps.end(), [](const Tap& t) { return std::abs(t.lValue) <= 64; });
@@ -332,11 +332,11 @@ PreparedKernel::PreparedKernel(const KernelView& cKernel, std::int32_t lStride)
 
 void convolveColumns(const PixelPlane& cSrc, const PixelPlane& cDst, const PreparedKernel& k, std::int32_t x0,
                      std::int32_t x1, std::int32_t r0, std::int32_t r1) {
-    const std::int32_t n = k.cView.lHalf;
+    const std::int32_t n = k.pKernel->Half();
     r0 = std::max(r0, n);
     r1 = std::min(r1, cSrc.lHeight - n);
     if (x0 >= x1 || r0 >= r1) return;
-    if (k.eTarget == VectorTarget::Scalar) return convolveScalar(cSrc, cDst, k.cView, x0, x1, r0, r1);
+    if (k.eTarget == VectorTarget::Scalar) return convolveScalar(cSrc, cDst, *k.pKernel, k.lWeight, x0, x1, r0, r1);
     const std::int64_t lMagnitude = std::llabs(k.lDivisor);
     const std::int64_t lBound = k.lBound;
     Job j{cSrc, cDst, &k.taps, k.pairs.empty() ? nullptr : &k.pairs, n, x0, x1, r0, r1,

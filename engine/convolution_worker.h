@@ -4,16 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/Kernel.h"
 #include "host/core/vector_target.h"
 
 namespace tintorel::detail {
-
-// A square kernel of side 2 x lHalf + 1, row iY + lHalf and column iX + lHalf, and its weight.
-struct KernelView {
-    std::int32_t lHalf = 0;
-    const std::int32_t* pValues = nullptr;
-    std::int32_t lWeight = 0;
-};
 
 // The geometry of a 24-bit bottom-up buffer's pixel memory. A plane may also stand for a
 // few rows of a picture held elsewhere: pBits then addresses memory row lFirstRow, column
@@ -47,10 +41,12 @@ struct TapPair {
 // A kernel made ready for one filter run over planes of one row stride, on the vector target
 // active when it was made: its taps, and the lanes and division its bounds allow. Everything
 // that needs memory is made here, so the tiles allocate nothing and cannot fail.
+// The kernel must outlive it.
 struct PreparedKernel {
-    PreparedKernel(const KernelView& cKernel, std::int32_t lStride);
+    PreparedKernel(const Kernel& cKernel, std::int32_t lWeight, std::int32_t lStride);
 
-    KernelView cView;
+    const Kernel* pKernel;
+    std::int32_t lWeight;
     VectorTarget eTarget;
     std::vector<Tap> taps;
     std::vector<TapPair> pairs;   // set when the AVX2 pair loop applies
@@ -58,10 +54,10 @@ struct PreparedKernel {
     std::int64_t lDivisor = 1;    // the weight, or 1 for a weight of 0
 };
 
-// Convolves the columns [x0, x1) of the memory rows [r0, r1) that are interior (lHalf to
-// H - lHalf - 1) from cSrc into cDst: the exact kernel sum, divided by the weight with
+// Convolves the columns [x0, x1) of the memory rows [r0, r1) that are interior (Half() to
+// H - Half() - 1) from cSrc into cDst: the exact kernel sum, divided by the weight with
 // truncation toward zero (a weight of 0 divides by 1), clamped to 0..255. Reads only cSrc,
-// and only the pixels within lHalf of those columns and rows; writes only cDst.
+// and only the pixels within Half() of those columns and rows; writes only cDst.
 void convolveColumns(const PixelPlane& cSrc, const PixelPlane& cDst, const PreparedKernel& cKernel, std::int32_t x0,
                      std::int32_t x1, std::int32_t r0, std::int32_t r1);
 

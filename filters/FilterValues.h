@@ -10,6 +10,12 @@ namespace tintorel {
 // The custom-filter grid: 7 rows of 7 cells, cell i in row i / 7 and column i % 7 counted
 // from the top left, so cell 24 is the centre.
 inline constexpr std::int32_t kFilterGridCells = 49;
+
+// The cell that holds a kernel's At(x, y), for |x| and |y| up to 3: row 3 + x, column 3 + y.
+// A grid row holds the values of one x, a grid column those of one y, and a kernel smaller
+// than 7x7 takes the centred block.
+constexpr std::int32_t FilterGridCell(std::int32_t x, std::int32_t y) { return (3 + x) * 7 + (3 + y); }
+
 // Size of the stored "Values": a sign byte and a magnitude byte per cell, then one 0.
 inline constexpr std::size_t kFilterValuesBytes = 99;
 

@@ -194,10 +194,10 @@ void frmCustomFilter::cboBaseOn_Click() {
     m_pTxtWeight->setText(QStringLiteral("1"));
     if (iNumber == -2) return;
     m_cEngine.SetFilterType(iNumber);
-    const std::int32_t a = m_cEngine.FilterArraySize() / 2;
+    const Kernel& cKernel = m_cEngine.FilterKernel();
+    const std::int32_t a = cKernel.Half();
     for (std::int32_t x = -a; x <= a; ++x)
-        for (std::int32_t y = -a; y <= a; ++y)
-            SetCellText((3 + x) * 7 + (3 + y), QString::number(m_cEngine.FilterValue(x, y)));
+        for (std::int32_t y = -a; y <= a; ++y) SetCellText(FilterGridCell(x, y), QString::number(cKernel.At(x, y)));
     m_pTxtWeight->setText(QString::number(m_cEngine.FilterWeight()));
 }
 
@@ -270,11 +270,12 @@ void frmCustomFilter::cmdOK_Click() {
         ShowMessage("Filters must be at least 3x3 in size.", host::MB_OK | host::MB_ICONINFORMATION);
         return;
     }
-    m_cEngine.SetFilterArraySize(2 * a + 1);
-    m_cEngine.SetFilterWeight(FilterWeightNumber(textOf(m_pTxtWeight)));
+    Kernel cKernel(2 * a + 1);
     for (std::int32_t x = -a; x <= a; ++x)
         for (std::int32_t y = -a; y <= a; ++y)
-            m_cEngine.SetFilterValue(x, y, FilterWeightNumber(textOf(m_pTxtValue[static_cast<std::size_t>((3 + x) * 7 + 3 + y)])));
+            cKernel.At(x, y) = FilterWeightNumber(textOf(m_pTxtValue[static_cast<std::size_t>(FilterGridCell(x, y))]));
+    m_cEngine.SetFilterKernel(cKernel);
+    m_cEngine.SetFilterWeight(FilterWeightNumber(textOf(m_pTxtWeight)));
     m_bCancelled = false;
 
     CustomFilterTexts cTexts;

@@ -39,7 +39,7 @@ std::unique_ptr<CustomFilterLibrary> MakeSettingsFilterLibrary();
 // filter. OK puts the smallest centred kernel that holds every non-zero cell into the
 // editor's engine (ImageProcess), stores it under the name box's text and closes.
 //
-// The cell in row 3 + x and column 3 + y holds the engine's FilterValue(x, y).
+// The cell in row 3 + x and column 3 + y holds the kernel's At(x, y) (FilterGridCell).
 //
 // Typing is limited to digits and "-", three characters a box; texts the editor sets itself
 // (a stored filter, a built-in kernel, the automatic weight) are not cut. A cell's change

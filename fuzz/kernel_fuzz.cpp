@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t uSi
         FUZZ_CHECK(fuzz::IsShortPrintableLine(e.what(), 200));
         return 0;
     }
-    FUZZ_CHECK(k.lSize == 3 || k.lSize == 5 || k.lSize == 7 || k.lSize == 9);
-    FUZZ_CHECK(k.aValues.size() == static_cast<std::size_t>(k.lSize) * static_cast<std::size_t>(k.lSize));
+    const std::int32_t lSize = k.cKernel.Size();
+    FUZZ_CHECK(lSize == 3 || lSize == 5 || lSize == 7 || lSize == 9);
 
     // A 6 x 5 picture (rows with padding) of bytes from the input, filtered.
     cDIBSection cPicture, cWork;

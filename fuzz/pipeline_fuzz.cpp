@@ -32,9 +32,11 @@ OpArgs argsFor(const OperationInfo& op, std::uint8_t a, std::uint8_t b) {
     switch (op.params) {
         case ParamKind::Kernel: {
             KernelParams& k = args.kernel;
-            k.lSize = 3 + 2 * (a % 4);
+            k.cKernel = Kernel(3 + 2 * (a % 4));
             k.lWeight = static_cast<std::int8_t>(b);
-            for (std::int32_t i = 0; i < k.lSize * k.lSize; ++i) k.aValues.push_back((a * i + b) % 19 - 9);
+            const std::int32_t n = k.cKernel.Half();
+            for (std::int32_t x = -n, i = 0; x <= n; ++x)
+                for (std::int32_t y = -n; y <= n; ++y, ++i) k.cKernel.At(x, y) = (a * i + b) % 19 - 9;
             break;
         }
         case ParamKind::Noise:

@@ -142,7 +142,8 @@ TEST_F(BatchTest, KernelFileOrientation) {
     const auto r = runBatch({m_folder / "in.bmp", m_folder / "out.bmp", "kernel=" + (m_folder / "k.txt")});
     ASSERT_EQ(r.iExitCode, 0) << r.sErr;
     OpArgs args;
-    args.kernel = {3, 1, {0, 0, 0, 0, 0, 0, 1, 0, 0}};
+    args.kernel = {Kernel(3), 1};
+    args.kernel.cKernel.At(1, -1) = 1;
     const cDIBSection cExpected = runInProcess(m_cInput, {{"kernel", args}});
     EXPECT_EQ(test::at(cExpected, 5, 5, 1), test::at(m_cInput, 6, 4, 1));
     EXPECT_EQ(test::readFile(m_folder / "out.bmp"), bitmapBytes(cExpected));
@@ -260,7 +261,8 @@ TEST_F(BatchTest, KernelFileMayBeginWithAByteOrderMark) {
     const auto r = runBatch({m_folder / "in.bmp", m_folder / "out.bmp", "kernel=" + (m_folder / "k.txt")});
     ASSERT_EQ(r.iExitCode, 0) << r.sErr;
     OpArgs args;
-    args.kernel = {3, 1, {0, 0, 0, 0, 0, 0, 1, 0, 0}};
+    args.kernel = {Kernel(3), 1};
+    args.kernel.cKernel.At(1, -1) = 1;
     EXPECT_EQ(test::readFile(m_folder / "out.bmp"), bitmapBytes(runInProcess(m_cInput, {{"kernel", args}})));
 }
 

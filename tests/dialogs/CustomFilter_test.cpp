@@ -76,15 +76,6 @@ void pickByKeys(QComboBox* pList, int iEntry) {
     for (int i = 0; i < iEntry; ++i) QTest::keyClick(pList, Qt::Key_Down);
 }
 
-// Picks entry iEntry of a list by clicking it in the list's drop-down.
-void pick(QComboBox* pList, int iEntry) {
-    pList->showPopup();
-    QAbstractItemView* pView = pList->view();
-    const QRect cItem = pView->visualRect(pView->model()->index(iEntry, 0));
-    QTest::mouseClick(pView->viewport(), Qt::LeftButton, {}, cItem.center());
-    if (pView->isVisible()) pList->hidePopup();
-}
-
 // "c3=5" types 5 into cell 3, "w=7" into the weight, "auto" clicks Auto-calc, "base=2" picks
 // the third "Base On:" entry, "name=2" the third stored filter, "down" steps the name list
 // with the arrow key, "type=Edge" types a name.

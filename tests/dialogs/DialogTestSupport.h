@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -50,6 +52,15 @@ inline void typeInto(QLineEdit* pBox, const QString& sText) {
         QTest::keyClick(pBox, Qt::Key_Delete);
     else
         QTest::keyClicks(pBox, sText);
+}
+
+// Picks entry iEntry of a list by clicking it in the list's drop-down.
+inline void pick(QComboBox* pList, int iEntry) {
+    pList->showPopup();
+    QAbstractItemView* pView = pList->view();
+    const QRect cItem = pView->visualRect(pView->model()->index(iEntry, 0));
+    QTest::mouseClick(pView->viewport(), Qt::LeftButton, {}, cItem.center());
+    if (pView->isVisible()) pList->hidePopup();
 }
 
 // Clicks an option button or check box on its indicator, as a user does (a click far right of

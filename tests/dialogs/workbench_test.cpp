@@ -2,6 +2,7 @@
 // would (typing, clicking, Enter, Esc, the close box), and what each does to the picture.
 
 #include <functional>
+#include <sstream>
 #include <vector>
 
 #include <QAction>
@@ -17,9 +18,12 @@
 #include <QTimer>
 
 #include "DialogTestSupport.h"
+#include "batch/batch_run.h"
 #include "shell/DialogFactoryImpl.h"
 #include "documents/frmImage.h"
+#include "filters/CustomFilterStore.h"
 #include "host/qt/QtPictureLoader.h"
+#include "platform/cRegistry.h"
 #include "shell/mfrmMain.h"
 
 using namespace tintorel;
@@ -50,6 +54,56 @@ QAction* findAction(const QList<QAction*>& actions, const QStringList& path) {
     return nullptr;
 }
 
+// Runs the menu command at path and answers its dialog with fnAnswer.
+bool runFromMenu(mfrmMain& cMain, const QStringList& path, const std::function<void(QWidget&)>& fnAnswer) {
+    QAction* pAction = findAction(cMain.menuBar()->actions(), path);
+    if (pAction == nullptr) return false;
+    bool bAnswered = false;
+    QTimer::singleShot(0, &cMain, [&] {
+        QWidget* pDialog = QApplication::activeModalWidget();
+        if (pDialog == nullptr) return;
+        QApplication::setActiveWindow(pDialog);
+        fnAnswer(*pDialog);
+        bAnswered = true;
+    });
+    pAction->trigger();
+    return bAnswered && QApplication::activeModalWidget() == nullptr;
+}
+
+// An asymmetric 5x5 kernel: every value differs, so a transposed or mirrored mapping shows.
+// Grid rows and columns 1 to 5 of the custom-filter editor hold 1 to 25, row by row.
+int gridValue(int iRow, int iColumn) { return 1 + (iRow - 1) * 5 + (iColumn - 1); }
+constexpr int kKernelHalf = 2;
+
+// A black picture with one pixel of level 1 at column kImpulseX, memory row kImpulseRow (the
+// bottom row on screen is memory row 0).
+constexpr int kImpulseWidth = 11, kImpulseHeight = 9, kImpulseX = 5, kImpulseRow = 4;
+QString writeImpulse(const QTemporaryDir& cDir, const QString& sName) {
+    QImage cImage(kImpulseWidth, kImpulseHeight, QImage::Format_RGB888);
+    cImage.fill(Qt::black);
+    cImage.setPixelColor(kImpulseX, kImpulseHeight - 1 - kImpulseRow, QColor(1, 1, 1));
+    const QString sPath = cDir.filePath(sName);
+    if (!cImage.save(sPath, "BMP")) qFatal("cannot write the picture");
+    return sPath;
+}
+
+// A kernel with weight 1 run over the impulse leaves at each pixel the kernel value that weights
+// the impulse from there: At(x, y) lands x columns left of the impulse and y memory rows below.
+// Returns the first pixel that differs from fnAt's kernel, or "" when none does.
+QString impulseMismatch(const cDIBSection& c, const std::function<int(int, int)>& fnAt) {
+    for (int r = 0; r < c.Height(); ++r)
+        for (int px = 0; px < c.Width(); ++px) {
+            const int x = kImpulseX - px, y = kImpulseRow - r;
+            const int iExpected = std::abs(x) <= kKernelHalf && std::abs(y) <= kKernelHalf ? fnAt(x, y) : 0;
+            for (int ch = 0; ch < 3; ++ch) {
+                const int iGot = c.DIBSectionBitsPtr()[r * c.BytesPerScanLine() + 3 * px + ch];
+                if (iGot != iExpected)
+                    return QString("column %1, memory row %2: %3 instead of %4").arg(px).arg(r).arg(iGot).arg(iExpected);
+            }
+        }
+    return {};
+}
+
 struct MenuCase {
     const char* sName;
     QStringList menuPath;
@@ -66,6 +120,7 @@ private slots:
     void dialogsFromTheMenus();
     void freshDialogEachTime();
     void applicationGetsTheIcon();
+    void asymmetricKernelThroughEveryPath();
 
 private:
     QTemporaryDir m_cDir;
@@ -207,6 +262,92 @@ void WorkbenchTest::applicationGetsTheIcon() {
     QVERIFY(!QApplication::windowIcon().isNull());
     mfrmMain cMain(*pDialogs);
     QVERIFY(!cMain.windowIcon().isNull());
+}
+
+// One asymmetric kernel along each path a user can give one, each checked against its own
+// definition: the editor's grid (row 3 + x, column 3 + y holds At(x, y)) into the store and
+// onto a picture, the stored filter back onto a picture, and a kernel file (item j of line k
+// is At(k - a, j - a)) through tintorel-batch.
+void WorkbenchTest::asymmetricKernelThroughEveryPath() {
+    MessageRecorder cMessages;
+    auto pDialogs = MakeDialogFactory();
+    mfrmMain cMain(*pDialogs);
+    cMain.MDIForm_Load();
+    const auto editorAt = [](int x, int y) { return gridValue(3 + x, 3 + y); };
+
+    // The editor's grid onto a picture.
+    cMain.OpenImageFile(writeImpulse(m_cDir, "typed.bmp"));
+    frmImage* pTyped = nullptr;
+    QVERIFY(cMain.GetActiveImage(pTyped));
+    QVERIFY(runFromMenu(cMain, {"&Image", "&Custom Defined Filters..."}, [](QWidget& d) {
+        typeInto(control<QComboBox>(d, "cboName")->lineEdit(), "Asymmetric");
+        for (int iRow = 1; iRow <= 5; ++iRow)
+            for (int iColumn = 1; iColumn <= 5; ++iColumn)
+                typeInto(control<QLineEdit>(d, qPrintable(QString("txtValue(%1)").arg(7 * iRow + iColumn))),
+                         QString::number(gridValue(iRow, iColumn)));
+        typeInto(control<QLineEdit>(d, "txtWeight"), "1");
+        QTest::mouseClick(control<QPushButton>(d, "cmdOK"), Qt::LeftButton);
+    }));
+    QVERIFY2(cMessages.shown.empty(), cMessages.shown.empty() ? "" : cMessages.shown[0].sText.c_str());
+    QCOMPARE(impulseMismatch(pTyped->Picture(), editorAt), QString());
+
+    // The store keeps the grid as the editor shows it: cell i = 7 x row + column, a sign byte
+    // then a magnitude byte.
+    std::int32_t lNumber = 0;
+    for (const CustomFilterEntry& e : CustomFilterStore().ListFilters())
+        if (e.sName == "Asymmetric") lNumber = e.lNumber;
+    QVERIFY(lNumber > 0);
+    cRegistry cR;
+    cR.SetClassKey(HKEY_CURRENT_USER);
+    cR.SetSectionKey(std::string(kProductKey) + "\\Filter" + std::to_string(lNumber));
+    cR.SetValueKey("Values");
+    cR.SetValueType(REG_BINARY);
+    const SettingValue vValues = cR.Value();
+    QVERIFY(vValues.AsBytes() != nullptr);
+    const SettingValue::Bytes yValues = *vValues.AsBytes();
+    QCOMPARE(yValues.size(), kFilterValuesBytes + 1);   // the store's reads add one 0
+    for (int i = 0; i < kFilterGridCells; ++i) {
+        const int iRow = i / 7, iColumn = i % 7;
+        const bool bInside = iRow >= 1 && iRow <= 5 && iColumn >= 1 && iColumn <= 5;
+        QCOMPARE(int(yValues[std::size_t(2 * i)]), 0);
+        QCOMPARE(int(yValues[std::size_t(2 * i + 1)]), bInside ? gridValue(iRow, iColumn) : 0);
+    }
+
+    // The stored filter, chosen by its name, onto another picture.
+    cMain.OpenImageFile(writeImpulse(m_cDir, "stored.bmp"));
+    frmImage* pStored = nullptr;
+    QVERIFY(cMain.GetActiveImage(pStored) && pStored != pTyped);
+    QVERIFY(runFromMenu(cMain, {"&Image", "&Custom Defined Filters..."}, [&](QWidget& d) {
+        auto* pName = control<QComboBox>(d, "cboName");
+        pick(pName, pName->findText("Asymmetric"));
+        QTest::mouseClick(control<QPushButton>(d, "cmdOK"), Qt::LeftButton);
+    }));
+    QCOMPARE(impulseMismatch(pStored->Picture(), editorAt), QString());
+
+    // A kernel file through tintorel-batch: line k holds the values of x = k - a, item j of it
+    // those of y = j - a; the same kernel as the grid's, so the same picture too.
+    const auto fileAt = [](int k, int j) { return gridValue(3 + k - kKernelHalf, 3 + j - kKernelHalf); };
+    std::string sKernel = "1\n";
+    for (int k = 0; k < 5; ++k) {
+        for (int j = 0; j < 5; ++j) sKernel += std::to_string(fileAt(k, j)) + (j < 4 ? " " : "\n");
+    }
+    QFile cKernelFile(m_cDir.filePath("asymmetric.txt"));
+    QVERIFY(cKernelFile.open(QIODevice::WriteOnly));
+    cKernelFile.write(sKernel.data(), qint64(sKernel.size()));
+    cKernelFile.close();
+    const std::string sOut = m_cDir.filePath("batch-out.bmp").toStdString();
+    std::ostringstream out, err;
+    QCOMPARE(batch::RunBatch({writeImpulse(m_cDir, "batch-in.bmp").toStdString(), sOut,
+                              "kernel=" + m_cDir.filePath("asymmetric.txt").toStdString()},
+                             out, err),
+             0);
+    cMain.OpenImageFile(QString::fromStdString(sOut));
+    frmImage* pBatch = nullptr;
+    QVERIFY(cMain.GetActiveImage(pBatch) && pBatch != pStored);
+    QCOMPARE(impulseMismatch(pBatch->Picture(), [&](int x, int y) { return fileAt(x + kKernelHalf, y + kKernelHalf); }),
+             QString());
+    QVERIFY(pixelsOf(*pBatch) == pixelsOf(*pTyped));
+    QVERIFY(cMessages.shown.empty());
 }
 
 QTEST_MAIN(WorkbenchTest)

@@ -132,6 +132,27 @@ TEST(FilterType, ThirteenKeepsTheDefinitionAndRankTypesOnlyResetTheWeight) {
     }
 }
 
+// A whole kernel goes in and out as it is, with At(x, y) read back as FilterValue(x, y); its
+// size is checked as FilterArraySize's is.
+TEST(FilterKernel, SetWholeWithTheSizeChecks) {
+    cImageProcessDIB cEngine;
+    cEngine.SetFilterType(1);
+    Kernel cKernel(5);
+    cKernel.At(2, -1) = 7;
+    cKernel.At(-2, 1) = -3;
+    cEngine.SetFilterKernel(cKernel);
+    EXPECT_EQ(cEngine.FilterArraySize(), 5);
+    EXPECT_EQ(cEngine.FilterValue(2, -1), 7);
+    EXPECT_EQ(cEngine.FilterValue(-1, 2), 0);
+    EXPECT_EQ(cEngine.FilterValue(-2, 1), -3);
+    EXPECT_EQ(cEngine.FilterWeight(), 9) << "the weight is not touched";
+    EXPECT_TRUE(cEngine.FilterKernel() == cKernel);
+    for (const Kernel& cRefused : {Kernel(), Kernel(1), Kernel(11)}) {
+        EXPECT_THROW(cEngine.SetFilterKernel(cRefused), Error) << cRefused.Size();
+        EXPECT_TRUE(cEngine.FilterKernel() == cKernel) << cRefused.Size();
+    }
+}
+
 TEST(FilterValue, OutsideTheKernelReadsZeroAndIgnoresWrites) {
     cImageProcessDIB cEngine;
     EXPECT_EQ(cEngine.FilterValue(0, 0), 0) << "no kernel yet";

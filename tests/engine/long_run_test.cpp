@@ -49,7 +49,10 @@ protected:
                          .string();
         std::ofstream(m_sPalette, std::ios::binary) << "0 0 0\r\n255 255 255\r\n200 40 10\r\n";
         m_cSecond = test::makeNoisePicture(13, 9, 77);
-        m_args.kernel = {3, 0, {1, 2, 1, 2, -12, 2, 1, 2, 1}};
+        // Centre -12, its four edge neighbours 2, the corners 1.
+        m_args.kernel = {Kernel(3), 0};
+        for (std::int32_t x = -1; x <= 1; ++x)
+            for (std::int32_t y = -1; y <= 1; ++y) m_args.kernel.cKernel.At(x, y) = x == 0 && y == 0 ? -12 : (x == 0 || y == 0 ? 2 : 1);
         m_args.noise = {30, true};
         m_args.fHue = 2.5f;
         m_args.sPaletteFile = m_sPalette;

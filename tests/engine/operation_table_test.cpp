@@ -22,7 +22,8 @@ TEST(OperationTable, EveryEntryRunsOnTinyPictures) {
             cDIBSection cPicture = test::makeNoisePicture(w, h, 1), cWork = test::makeNoisePicture(w, h, 2);
             const cDIBSection cSecond = test::makeNoisePicture(w + 1, h, 3);
             OpArgs a;
-            a.kernel = {3, 1, {0, 0, 0, 0, 1, 0, 0, 0, 0}};
+            a.kernel = {Kernel(3), 1};
+            a.kernel.cKernel.At(0, 0) = 1;
             a.sPaletteFile = std::string(TINTOREL_SOURCE_DIR) + "/data/216ie.pal";
             a.combine.pSource2 = &cSecond;
             a.size = {w + 2, h + 1};

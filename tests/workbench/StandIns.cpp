@@ -66,12 +66,8 @@ public:
         if (!cOwner.kernel) return;
         const KernelParams& k = *cOwner.kernel;
         m_cEngine.SetFilterType(13);
-        m_cEngine.SetFilterArraySize(k.lSize);
+        m_cEngine.SetFilterKernel(k.cKernel);
         m_cEngine.SetFilterWeight(k.lWeight);
-        const std::int32_t h = k.lSize / 2;
-        for (std::int32_t x = -h; x <= h; ++x)
-            for (std::int32_t y = -h; y <= h; ++y)
-                m_cEngine.SetFilterValue(x, y, k.aValues[static_cast<std::size_t>((x + h) * k.lSize + (y + h))]);
     }
     const cImageProcessDIB& ImageProcess() const override { return m_cEngine; }
 

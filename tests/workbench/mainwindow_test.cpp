@@ -239,12 +239,13 @@ void MainWindowTest::dialogCommands() {
         cPal.LoadFromFile(TINTOREL_PALETTE_FILE);
         cEngine.ApplyPalette(cExpected, cWork, cPal);
     } else if (item == "op:kernel") {
-        wb.dialogs.kernel = KernelParams{3, 4, {0, 1, 0, 1, 0, 1, 0, 1, 0}};
-        cEngine.SetFilterType(13);
-        cEngine.SetFilterArraySize(3);
-        cEngine.SetFilterWeight(4);
+        KernelParams k{Kernel(3), 4};
         for (int x = -1; x <= 1; ++x)
-            for (int y = -1; y <= 1; ++y) cEngine.SetFilterValue(x, y, (x + y) % 2 != 0 ? 1 : 0);
+            for (int y = -1; y <= 1; ++y) k.cKernel.At(x, y) = (x + y) % 2 != 0 ? 1 : 0;
+        wb.dialogs.kernel = k;
+        cEngine.SetFilterType(13);
+        cEngine.SetFilterKernel(k.cKernel);
+        cEngine.SetFilterWeight(4);
         cEngine.ProcessImage(cExpected, cWork);
     } else if (item == "op:resample") {
         wb.dialogs.size = SizeParams{7, 4};
