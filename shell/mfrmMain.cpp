@@ -498,46 +498,40 @@ void mfrmMain::PasteImage() {
     if (!sPath.empty()) ::unlink(sPath.c_str());
 }
 
-void mfrmMain::ResampleImage(frmImage& cImage) {
+// Shows the dialog and hands its result to fnApply, unless it was cancelled or the picture
+// was closed while it was open.
+template <class Dialog, class Fn>
+void mfrmMain::AskThenApply(frmImage& cImage, Dialog& cDialog, Fn&& fnApply) {
     QPointer<frmImage> pImage(&cImage);
+    ShowModal(cDialog);
+    const auto result = cDialog.Result();
+    if (result && pImage) fnApply(*pImage, *result);
+}
+
+void mfrmMain::ResampleImage(frmImage& cImage) {
     std::unique_ptr<NewSizeDialog> pDlg = m_cDialogs.NewSize();
     pDlg->SetSize(cImage.ImageWidth(), cImage.ImageHeight());
-    ShowModal(*pDlg);
-    if (pDlg->Cancelled() || !pImage) return;
-    pImage->Resample(pDlg->ImageWidth(), pDlg->ImageHeight());
+    AskThenApply(cImage, *pDlg, [](frmImage& c, const SizeParams& s) { c.Resample(s.lWidth, s.lHeight); });
 }
 
 void mfrmMain::AddNoiseToImage(frmImage& cImage) {
-    QPointer<frmImage> pImage(&cImage);
-    std::unique_ptr<AddNoiseDialog> pDlg = m_cDialogs.NewAddNoise();
-    ShowModal(*pDlg);
-    if (pDlg->Cancelled() || !pImage) return;
-    pImage->AddNoise(pDlg->Random(), pDlg->Percentage());
+    AskThenApply(cImage, *m_cDialogs.NewAddNoise(),
+                 [](frmImage& c, const NoiseParams& n) { c.AddNoise(n.bRandom, n.lPercent); });
 }
 
 void mfrmMain::ColouriseImage(frmImage& cImage) {
-    QPointer<frmImage> pImage(&cImage);
-    std::unique_ptr<ColouriseDialog> pDlg = m_cDialogs.NewColourise();
-    ShowModal(*pDlg);
-    if (pDlg->Cancelled() || !pImage) return;
-    pImage->Colourise(pDlg->Hue());
+    AskThenApply(cImage, *m_cDialogs.NewColourise(), [](frmImage& c, float fHue) { c.Colourise(fHue); });
 }
 
 void mfrmMain::ApplyPaletteToImage(frmImage& cImage) {
-    QPointer<frmImage> pImage(&cImage);
-    std::unique_ptr<PaletteDialog> pDlg = m_cDialogs.NewPalette();
-    ShowModal(*pDlg);
-    if (pDlg->Cancelled() || !pImage) return;
-    pImage->ApplyPalette(pDlg->FileName());
+    AskThenApply(cImage, *m_cDialogs.NewPalette(), [](frmImage& c, const QString& sFile) { c.ApplyPalette(sFile); });
 }
 
 void mfrmMain::ApplyCustomFilter(frmImage& cImage) {
-    QPointer<frmImage> pImage(&cImage);
-    std::unique_ptr<CustomFilterDialog> pDlg = m_cDialogs.NewCustomFilter();
-    ShowModal(*pDlg);
-    if (pDlg->Cancelled() || !pImage) return;
-    pImage->LoadCustomFilter(pDlg->ImageProcess());
-    pImage->ProcessImage(13);
+    AskThenApply(cImage, *m_cDialogs.NewCustomFilter(), [](frmImage& c, const KernelParams& k) {
+        c.LoadCustomFilter(k);
+        c.ProcessImage(ToNumber(FilterType::Custom));
+    });
 }
 
 void mfrmMain::CombineImages() {
