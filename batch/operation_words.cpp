@@ -1,31 +1,89 @@
 #include "batch/operation_words.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
+#include <vector>
 
 #include "batch/arguments.h"
 #include "host/core/quoted_field.h"
 
 namespace tintorel::batch {
+
 namespace {
 
-std::int32_t requireInt(std::string_view sText, const std::string& sWhere, const char* sWhat) {
-    if (auto v = ParseInt32(sText)) return *v;
-    throw UsageError(sWhere + ": " + sWhat + " must be a whole number within 32 bits, not " + host::QuotedField(sText));
+void appendField(std::string& s, const ValueField& f) {
+    if (f.separator != 0) s.push_back(f.separator);
+    s.append(f.name);
 }
 
-// Splits at every comma.
-std::vector<std::string_view> splitCommas(std::string_view s) {
-    std::vector<std::string_view> parts;
-    for (;;) {
-        const auto uComma = s.find(',');
-        parts.push_back(s.substr(0, uComma));
-        if (uComma == std::string_view::npos) return parts;
-        s.remove_prefix(uComma + 1);
+// "=PERCENT", "=PERCENT,random": the value's form without or with its optional fields.
+std::string formText(std::span<const ValueField> fields, bool bWithOptional) {
+    std::string s = "=";
+    for (const ValueField& f : fields)
+        if (!f.bOptional || bWithOptional) appendField(s, f);
+    return s;
+}
+
+// The form as --help writes it: "=PERCENT[,random]", "=WxH", "=FILE,M1,O1,M2,O2".
+std::string helpForm(std::span<const ValueField> fields) {
+    if (fields.empty()) return {};
+    std::string s = "=";
+    for (const ValueField& f : fields) {
+        if (f.bOptional) s.push_back('[');
+        appendField(s, f);
+        if (f.bOptional) s.push_back(']');
     }
+    return s;
+}
+
+[[noreturn]] void throwForm(const std::string& sWhere, std::string_view sName, std::span<const ValueField> fields) {
+    std::string sExpected = std::string(sName) + formText(fields, false);
+    const bool bOptional = std::any_of(fields.begin(), fields.end(), [](const ValueField& f) { return f.bOptional; });
+    if (bOptional) sExpected += " or " + std::string(sName) + formText(fields, true);
+    throw UsageError(sWhere + ": expected " + sExpected);
+}
+
+// Cuts the value into one text per field (nullopt for an optional field left out), by the
+// declared separators: from the left, or, after a leading File field, from the right, so
+// that the file's name may hold the separator.
+std::vector<std::optional<std::string_view>> cutFields(std::string_view sValue, std::span<const ValueField> fields,
+                                                       const std::string& sWhere, std::string_view sName) {
+    std::vector<std::optional<std::string_view>> parts(fields.size());
+    if (fields.size() > 1 && fields[0].kind == FieldKind::File) {
+        std::string_view sRest = sValue;
+        for (std::size_t i = fields.size() - 1; i > 0; --i) {
+            const auto uAt = sRest.rfind(fields[i].separator);
+            if (uAt == std::string_view::npos) throwForm(sWhere, sName, fields);
+            parts[i] = sRest.substr(uAt + 1);
+            sRest = sRest.substr(0, uAt);
+        }
+        parts[0] = sRest;
+        return parts;
+    }
+    std::string_view sRest = sValue;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i + 1 == fields.size()) {
+            parts[i] = sRest;
+            break;
+        }
+        const auto uAt = sRest.find(fields[i + 1].separator);
+        if (uAt == std::string_view::npos) {
+            if (!fields[i + 1].bOptional) throwForm(sWhere, sName, fields);
+            parts[i] = sRest;
+            break;
+        }
+        parts[i] = sRest.substr(0, uAt);
+        sRest = sRest.substr(uAt + 1);
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (parts[i] && fields[i].kind == FieldKind::Word && *parts[i] != fields[i].name) throwForm(sWhere, sName, fields);
+    return parts;
 }
 
 }  // namespace
 
+// Reads an operation word by its operation's declared value form.
 Step ParseOperationWord(const std::string& sArg) {
     Step step;
     step.sWord = sArg;
@@ -35,65 +93,42 @@ Step ParseOperationWord(const std::string& sArg) {
     const std::string sValue = bHasValue ? sArg.substr(uEquals + 1) : std::string();
     step.pOperation = findOperation(sName);
     const std::string sWhere = host::QuotedField(sArg);
-    // "combine" is the menu's command, whose dialog picks the kind; the batch names the kind.
-    if (step.pOperation == nullptr || sName == "combine")
+    if (step.pOperation == nullptr || !step.pOperation->bBatch)
         throw UsageError("unknown operation " + host::QuotedField(sArg) + " (see --help)");
-    const ParamKind eKind = step.pOperation->params;
-    if (eKind == ParamKind::None) {
+    const std::span<const ValueField> fields = step.pOperation->value;
+    if (fields.empty()) {
         if (bHasValue) throw UsageError(sWhere + ": " + sName + " takes no value");
         return step;
     }
     if (!bHasValue || sValue.empty()) throw UsageError(sWhere + ": " + sName + " needs a value (see --help)");
+    const auto parts = cutFields(sValue, fields, sWhere, sName);
     OpArgs& a = step.args;
-    switch (eKind) {
-        case ParamKind::Kernel: step.sFile = sValue; break;
-        case ParamKind::Palette:
-            step.sFile = sValue;
-            a.sPaletteFile = sValue;
-            break;
-        case ParamKind::Hue:
-            if (auto f = ParseDecimal(sValue)) {
-                a.fHue = *f;
-            } else {
-                throw UsageError(sWhere + ": the hue must be a decimal number, not " + host::QuotedField(sValue));
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const ValueField& f = fields[i];
+        const std::string_view sText = parts[i].value_or(std::string_view());
+        switch (f.kind) {
+            case FieldKind::File:
+                if (sText.empty()) throw UsageError(sWhere + ": " + std::string(f.what) + " is missing");
+                step.sFile = sText;
+                if (f.setText != nullptr) f.setText(a, sText);
+                break;
+            case FieldKind::Int: {
+                const auto v = ParseInt32(sText);
+                if (!v || *v < f.lMin || *v > f.lMax)
+                    throw UsageError(sWhere + ": " + std::string(f.name) + " must be a whole number within 32 bits, not " +
+                                     host::QuotedField(sText));
+                f.setInt(a, *v);
+                break;
             }
-            break;
-        case ParamKind::Noise: {
-            const auto parts = splitCommas(sValue);
-            if (parts.size() > 2 || (parts.size() == 2 && parts[1] != "random"))
-                throw UsageError(sWhere + ": expected noise=PERCENT or noise=PERCENT,random");
-            a.noise.lPercent = requireInt(parts[0], sWhere, "PERCENT");
-            a.noise.bRandom = parts.size() == 2;
-            break;
-        }
-        case ParamKind::Size: {
-            const auto uX = sValue.find('x');
-            if (uX == std::string::npos) throw UsageError(sWhere + ": expected resample=WxH");
-            a.size.lWidth = requireInt(std::string_view(sValue).substr(0, uX), sWhere, "W");
-            a.size.lHeight = requireInt(std::string_view(sValue).substr(uX + 1), sWhere, "H");
-            break;
-        }
-        case ParamKind::Combine: {
-            if (step.pOperation->filterType == 1) {
-                // add=FILE,M1,O1,M2,O2: the four numbers are the last four fields, so the
-                // file name may hold commas of its own.
-                auto parts = splitCommas(sValue);
-                if (parts.size() < 5) throw UsageError(sWhere + ": expected add=FILE,M1,O1,M2,O2");
-                const std::size_t n = parts.size();
-                a.combine.lMultiplier1 = requireInt(parts[n - 4], sWhere, "M1");
-                a.combine.lOffset1 = requireInt(parts[n - 3], sWhere, "O1");
-                a.combine.lMultiplier2 = requireInt(parts[n - 2], sWhere, "M2");
-                a.combine.lOffset2 = requireInt(parts[n - 1], sWhere, "O2");
-                const std::size_t uFileEnd = static_cast<std::size_t>(parts[n - 4].data() - sValue.data()) - 1;
-                step.sFile = sValue.substr(0, uFileEnd);
-            } else {
-                step.sFile = sValue;
+            case FieldKind::Decimal: {
+                const auto v = ParseDecimal(sText);
+                if (!v) throw UsageError(sWhere + ": " + std::string(f.what) + " must be a decimal number, not " +
+                                         host::QuotedField(sText));
+                f.setDecimal(a, *v);
+                break;
             }
-            if (step.sFile.empty()) throw UsageError(sWhere + ": the picture file is missing");
-            a.combine.lType = step.pOperation->filterType;
-            break;
+            case FieldKind::Word: f.setWord(a, parts[i].has_value()); break;
         }
-        case ParamKind::None: break;
     }
     return step;
 }
@@ -101,24 +136,10 @@ Step ParseOperationWord(const std::string& sArg) {
 std::string OperationsHelp() {
     std::string s;
     for (const OperationInfo& op : operations()) {
-        if (op.batchName == "combine") continue;
-        std::string sForm(op.batchName);
-        switch (op.params) {
-            case ParamKind::Kernel: sForm += "=FILE"; break;
-            case ParamKind::Palette: sForm += "=FILE"; break;
-            case ParamKind::Hue: sForm += "=HUE"; break;
-            case ParamKind::Noise: sForm += "=PERCENT[,random]"; break;
-            case ParamKind::Size: sForm += "=WxH"; break;
-            case ParamKind::Combine: sForm += op.filterType == 1 ? "=FILE,M1,O1,M2,O2" : "=FILE"; break;
-            case ParamKind::None: break;
-        }
-        std::string sCaption(op.caption);
-        std::erase(sCaption, '&');
-        if (op.batchName == "add") sCaption = "Combine: M1 x (picture + O1) + M2 x (FILE + O2)";
-        if (op.batchName == "darkest") sCaption = "Combine: the darker pixel of picture and FILE";
-        if (op.batchName == "lightest") sCaption = "Combine: the lighter pixel of picture and FILE";
+        if (!op.bBatch) continue;
+        std::string sForm = std::string(op.batchName) + helpForm(op.value);
         sForm.resize(std::max<std::size_t>(sForm.size() + 1, 26), ' ');
-        s += "  " + sForm + sCaption + "\n";
+        s += "  " + sForm + HelpDescription(op) + "\n";
     }
     s += "\n"
          "Numbers: M1, O1, M2, O2, PERCENT, W and H are whole numbers within 32 bits; HUE is a decimal\n"

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "dialogs/DialogCommon.h"
-#include "shell/DialogFactory.h"
+#include "dialogs/DialogFactory.h"
 
 class QFrame;
 class QLabel;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "dialogs/DialogCommon.h"
-#include "shell/DialogFactory.h"
+#include "dialogs/DialogFactory.h"
 
 class QComboBox;
 class QFrame;

@@ -5,7 +5,7 @@
 #include <QString>
 
 #include "dialogs/DialogCommon.h"
-#include "shell/DialogFactory.h"
+#include "dialogs/DialogFactory.h"
 
 class QCheckBox;
 class QGroupBox;

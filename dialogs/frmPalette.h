@@ -8,7 +8,7 @@
 
 #include "dialogs/DialogCommon.h"
 #include "engine/cPalette.h"
-#include "shell/DialogFactory.h"
+#include "dialogs/DialogFactory.h"
 
 class QComboBox;
 class QLabel;

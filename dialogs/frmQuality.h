@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "dialogs/DialogCommon.h"
-#include "shell/DialogFactory.h"
+#include "dialogs/DialogFactory.h"
 
 class QLabel;
 class QLineEdit;

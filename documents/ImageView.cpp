@@ -12,8 +12,8 @@
 
 namespace tintorel {
 
-// The design works the maxima out in twips and divides by the twips per pixel; in whole
-// pixels that is the same number, so the layout is computed in pixels directly.
+// Worked out in twips and divided by the twips per pixel, the maxima are the same whole
+// numbers as in pixels, so the layout is computed in pixels directly.
 ScrollLayout ComputeScrollLayout(int W, int H, int PW, int PH, int V, int S) {
     ScrollLayout t;
     t.bHorizontal = W - V < PW;

@@ -1,6 +1,7 @@
 #include "documents/frmImage.h"
 
-#include <new>
+#include <cstdio>
+#include <cstdlib>
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -16,6 +17,7 @@
 #include "host/core/seams.h"
 #include "documents/SaveChoice.h"
 #include "pixel/picture_file.h"
+#include "platform/CaughtFailure.h"
 #include "platform/GCommonDialog.h"
 
 namespace tintorel {
@@ -25,9 +27,15 @@ const QString kHash = QStringLiteral("#");
 
 int showMessage(const QString& sText, std::uint32_t uType) { return host::MessageBox(sText.toStdString(), "", uType); }
 
+// The document's commands name operations of the table; a name it lacks is a fault of this
+// program, stopped here in every build.
 const OperationInfo& operation(std::string_view sBatchName) {
     const OperationInfo* pOp = findOperation(sBatchName);
-    if (pOp == nullptr) throw Error(errors::kInvalidPicture, kAppName, "unknown operation");
+    if (pOp == nullptr) {
+        std::fprintf(stderr, "tintorel: no operation \"%.*s\" in the table\n", static_cast<int>(sBatchName.size()),
+                     sBatchName.data());
+        std::abort();
+    }
     return *pOp;
 }
 
@@ -59,8 +67,8 @@ void frmImage::SetFileName(const QString& sName) {
 void frmImage::SetCaption(const QString& sName) { setWindowTitle(PlainWindowTitle(QStringLiteral("Image: ") + sName)); }
 
 bool frmImage::OpenFile(const QString& sFIle, bool bIsTemp) {
-    std::string sError;
-    try {
+    bool bOpened = false;
+    const auto failure = CatchFailure([&] {
         m_cHost.SetStatus(QStringLiteral("Opening ") + sFIle + QStringLiteral("..."), kHash, kHash);
         OpenPictureFile(LocalPath(sFIle), m_cDIB);
         // A picture without pixels would leave the next filter writing through nothing.
@@ -78,20 +86,17 @@ bool frmImage::OpenFile(const QString& sFIle, bool bIsTemp) {
             m_cHost.AddMRUFile(sFIle);
         }
         m_pView->LayOutScrollBars();
-        return true;
-    } catch (const Error& e) {
-        sError = e.what();
-    } catch (const std::bad_alloc&) {
-        sError = "Out of memory";
-    }
-    showMessage(QStringLiteral("An error occured trying to open this file: ") + QString::fromStdString(sError),
+        bOpened = true;
+    });
+    if (!failure) return bOpened;
+    showMessage(QStringLiteral("An error occured trying to open this file: ") + QString::fromStdString(failure->sText),
                 host::MB_OK | host::MB_ICONEXCLAMATION);
     return false;
 }
 
 bool frmImage::SaveFile() {
-    std::string sError;
-    try {
+    bool bSaved = false;
+    const auto failure = CatchFailure([&] {
         QString sFileName = SuggestedSaveName(m_sFIleName);
         QString sFileTitle;
         QString sFilter = SaveFilter();
@@ -100,19 +105,19 @@ bool frmImage::SaveFile() {
         GCommonDialog cDlg;
         if (!cDlg.DlgGetSaveFileName(sFileName, sFileTitle, true, sFilter, lFilterIndex, QString(), QString(),
                                      QStringLiteral("BMP"), this, lFlags))
-            return false;
+            return;
         const SaveChoice tChoice = ChooseSaveFormat(sFileName, lFilterIndex);
         // The dialog asked about the name it returned; a name the type's extension was added
         // to is asked about here.
         if (tChoice.sPath != sFileName && QFileInfo::exists(tChoice.sPath) &&
             showMessage(tChoice.sPath + QStringLiteral(" already exists.\nDo you want to replace it?"),
                         host::MB_YESNO | host::MB_ICONEXCLAMATION) != host::IDYES)
-            return false;
+            return;
         sFileName = tChoice.sPath;
         std::int32_t lQuality = hostqt::kDefaultQuality;
         if (hostqt::InfoOf(tChoice.eFormat).bAsksQuality) {
             const std::optional<std::int32_t> lAsked = m_cHost.AskSaveQuality(LastSaveQuality());
-            if (!lAsked) return false;
+            if (!lAsked) return;
             lQuality = *lAsked;
             KeepSaveQuality(lQuality);
         }
@@ -121,13 +126,10 @@ bool frmImage::SaveFile() {
         m_cHost.AddMRUFile(sFileName);
         SetCaption(sFileName);
         m_bDirty = false;
-        return true;
-    } catch (const Error& e) {
-        sError = e.what();
-    } catch (const std::bad_alloc&) {
-        sError = "Out of memory";
-    }
-    showMessage(QStringLiteral("An error occured trying to save this file: ") + QString::fromStdString(sError),
+        bSaved = true;
+    });
+    if (!failure) return bSaved;
+    showMessage(QStringLiteral("An error occured trying to save this file: ") + QString::fromStdString(failure->sText),
                 host::MB_OK | host::MB_ICONEXCLAMATION);
     return false;
 }
@@ -143,18 +145,14 @@ bool frmImage::QuerySave() {
 }
 
 bool frmImage::TryOperation(const OperationInfo& op, const OpArgs& args, std::int32_t& lError, std::string& sError) {
-    try {
+    const auto failure = CatchFailure([&] {
         op.run(op, OpTarget{m_cImage, m_cDIB, m_cDIBBuffer}, args);
         m_bDirty = true;
         Render();
-        return true;
-    } catch (const Error& e) {
-        lError = e.Number();
-        sError = e.what();
-    } catch (const std::bad_alloc&) {
-        lError = errors::kOutOfMemory;
-        sError = "Out of memory";
-    }
+    });
+    if (!failure) return true;
+    lError = failure->lNumber;
+    sError = failure->sText;
     // The engine checks before it writes: the picture is as it was, only the bar is left.
     m_cHost.SetShowProgress(false);
     return false;

@@ -17,7 +17,7 @@ void runFilter(const OperationInfo& op, OpTarget t, const OpArgs&) {
 
 // Loads the kernel and its weight as the custom filter type, then filters.
 void runCustomFilter(const OperationInfo& op, OpTarget t, const OpArgs& a) {
-    t.engine.SetFilterType(13);
+    t.engine.SetFilterType(FilterType::Custom);
     t.engine.SetFilterWeight(a.kernel.lWeight);
     t.engine.SetFilterKernel(a.kernel.cKernel);
     runFilter(op, t, a);
@@ -73,13 +73,13 @@ void runCombine(const OperationInfo& op, OpTarget t, const OpArgs& a) {
     const std::int32_t lHeight = std::min(cSource1.Height(), cSource2.Height());
     const std::int32_t lType = op.filterType != 0 ? op.filterType : c.lType;
     auto combine = [&](cDIBSection& cWork, cDIBSection& cPicture) {
-        switch (lType) {
-            case 1:
+        switch (static_cast<CombinationType>(lType)) {
+            case CombinationType::Add:
                 t.engine.AddImages(cWork, cPicture, c.lMultiplier2, c.lOffset2, c.lOffset2, c.lOffset2, c.lMultiplier1,
                                    c.lOffset1, c.lOffset1, c.lOffset1);
                 break;
-            case 2: t.engine.AddLightest(cWork, cPicture); break;
-            case 3: t.engine.AddDarkest(cWork, cPicture); break;
+            case CombinationType::Darkest: t.engine.AddLightest(cWork, cPicture); break;
+            case CombinationType::Lightest: t.engine.AddDarkest(cWork, cPicture); break;
             default: break;
         }
     };
@@ -106,39 +106,92 @@ void runCombine(const OperationInfo& op, OpTarget t, const OpArgs& a) {
     t.work = std::move(cWork);
 }
 
+// The values of the operations that take one on the command line.
+constexpr ValueField kNoiseValue[] = {
+    {.name = "PERCENT", .kind = FieldKind::Int, .setInt = [](OpArgs& a, std::int32_t v) { a.noise.lPercent = v; }},
+    {.name = "random", .kind = FieldKind::Word, .separator = ',', .bOptional = true,
+     .setWord = [](OpArgs& a, bool b) { a.noise.bRandom = b; }},
+};
+constexpr ValueField kHueValue[] = {
+    {.name = "HUE", .kind = FieldKind::Decimal, .what = "the hue", .setDecimal = [](OpArgs& a, float f) { a.fHue = f; }},
+};
+constexpr ValueField kSizeValue[] = {
+    {.name = "W", .kind = FieldKind::Int, .setInt = [](OpArgs& a, std::int32_t v) { a.size.lWidth = v; }},
+    {.name = "H", .kind = FieldKind::Int, .separator = 'x', .setInt = [](OpArgs& a, std::int32_t v) { a.size.lHeight = v; }},
+};
+constexpr ValueField kKernelValue[] = {{.name = "FILE", .kind = FieldKind::File}};
+constexpr ValueField kPaletteValue[] = {
+    {.name = "FILE", .kind = FieldKind::File, .setText = [](OpArgs& a, std::string_view s) { a.sPaletteFile = s; }},
+};
+template <CombinationType eType>
+constexpr void setCombination(OpArgs& a, std::string_view) {
+    a.combine.lType = ToNumber(eType);
+}
+constexpr ValueField kPictureFile = {.name = "FILE", .kind = FieldKind::File, .what = "the picture file"};
+constexpr ValueField withSetter(ValueField f, void (*setText)(OpArgs&, std::string_view)) {
+    f.setText = setText;
+    return f;
+}
+constexpr ValueField kAddValue[] = {
+    withSetter(kPictureFile, setCombination<CombinationType::Add>),
+    {.name = "M1", .kind = FieldKind::Int, .separator = ',', .setInt = [](OpArgs& a, std::int32_t v) { a.combine.lMultiplier1 = v; }},
+    {.name = "O1", .kind = FieldKind::Int, .separator = ',', .setInt = [](OpArgs& a, std::int32_t v) { a.combine.lOffset1 = v; }},
+    {.name = "M2", .kind = FieldKind::Int, .separator = ',', .setInt = [](OpArgs& a, std::int32_t v) { a.combine.lMultiplier2 = v; }},
+    {.name = "O2", .kind = FieldKind::Int, .separator = ',', .setInt = [](OpArgs& a, std::int32_t v) { a.combine.lOffset2 = v; }},
+};
+constexpr ValueField kDarkestValue[] = {withSetter(kPictureFile, setCombination<CombinationType::Darkest>)};
+constexpr ValueField kLightestValue[] = {withSetter(kPictureFile, setCombination<CombinationType::Lightest>)};
+
+constexpr std::int32_t filter(FilterType e) { return ToNumber(e); }
+constexpr std::int32_t combination(CombinationType e) { return ToNumber(e); }
+
 // Captions as the menus show them, in menu order. The combination is one menu command whose
 // dialog picks the kind; the batch has a word for each kind (filterType carries it there).
 constexpr OperationInfo kOperations[] = {
-    {"soften", "&Image", "&Softening Filters", "Soften", 3, ParamKind::None, runFilter},
-    {"soften-more", "&Image", "&Softening Filters", "Soften More", 4, ParamKind::None, runFilter},
-    {"blur", "&Image", "&Softening Filters", "Blur", 1, ParamKind::None, runFilter},
-    {"blur-more", "&Image", "&Softening Filters", "Blur More", 2, ParamKind::None, runFilter},
-    {"sharpen", "&Image", "S&harpening Filters", "Sharpen", 5, ParamKind::None, runFilter},
-    {"sharpen-more", "&Image", "S&harpening Filters", "Sharpen More", 6, ParamKind::None, runFilter},
-    {"unsharp", "&Image", "S&harpening Filters", "Unsharp", 7, ParamKind::None, runFilter},
-    {"emboss", "&Image", "&Special Filters", "&Emboss...", 8, ParamKind::None, runFilter},
-    {"noise", "&Image", "&Special Filters", "Add &Noise...", 0, ParamKind::Noise, runAddNoise, true},
-    {"minimum", "&Image", "&Special Filters", "Mi&nimum Rank Filter...", 10, ParamKind::None, runFilter, true},
-    {"median", "&Image", "&Special Filters", "Me&dian Rank Filter...", 9, ParamKind::None, runFilter},
-    {"maximum", "&Image", "&Special Filters", "Ma&ximum Rank Filter...", 11, ParamKind::None, runFilter},
-    {"kernel", "&Image", "", "&Custom Defined Filters...", 13, ParamKind::Kernel, runCustomFilter},
-    {"resample", "&Image", "", "&Resample...", 0, ParamKind::Size, runResample, true},
-    {"combine", "&Image", "", "Co&mbine...", 0, ParamKind::Combine, runCombine, true},
-    {"add", "", "", "", 1, ParamKind::Combine, runCombine},
-    {"darkest", "", "", "", 2, ParamKind::Combine, runCombine},
-    {"lightest", "", "", "", 3, ParamKind::Combine, runCombine},
+    {"soften", "&Image", "&Softening Filters", "Soften", filter(FilterType::Soften), ParamKind::None, runFilter},
+    {"soften-more", "&Image", "&Softening Filters", "Soften More", filter(FilterType::SoftenMore), ParamKind::None, runFilter},
+    {"blur", "&Image", "&Softening Filters", "Blur", filter(FilterType::Blur), ParamKind::None, runFilter},
+    {"blur-more", "&Image", "&Softening Filters", "Blur More", filter(FilterType::BlurMore), ParamKind::None, runFilter},
+    {"sharpen", "&Image", "S&harpening Filters", "Sharpen", filter(FilterType::Sharpen), ParamKind::None, runFilter},
+    {"sharpen-more", "&Image", "S&harpening Filters", "Sharpen More", filter(FilterType::SharpenMore), ParamKind::None,
+     runFilter},
+    {"unsharp", "&Image", "S&harpening Filters", "Unsharp", filter(FilterType::Unsharp), ParamKind::None, runFilter},
+    {"emboss", "&Image", "&Special Filters", "&Emboss...", filter(FilterType::Emboss), ParamKind::None, runFilter},
+    {"noise", "&Image", "&Special Filters", "Add &Noise...", 0, ParamKind::Noise, runAddNoise, true, kNoiseValue},
+    {"minimum", "&Image", "&Special Filters", "Mi&nimum Rank Filter...", filter(FilterType::Minimum), ParamKind::None,
+     runFilter, true},
+    {"median", "&Image", "&Special Filters", "Me&dian Rank Filter...", filter(FilterType::Median), ParamKind::None,
+     runFilter},
+    {"maximum", "&Image", "&Special Filters", "Ma&ximum Rank Filter...", filter(FilterType::Maximum), ParamKind::None,
+     runFilter},
+    {"kernel", "&Image", "", "&Custom Defined Filters...", filter(FilterType::Custom), ParamKind::Kernel, runCustomFilter,
+     false, kKernelValue},
+    {"resample", "&Image", "", "&Resample...", 0, ParamKind::Size, runResample, true, kSizeValue},
+    {"combine", "&Image", "", "Co&mbine...", 0, ParamKind::Combine, runCombine, true, {}, {}, false},
+    {"add", "", "", "", combination(CombinationType::Add), ParamKind::Combine, runCombine, false, kAddValue,
+     "Combine: M1 x (picture + O1) + M2 x (FILE + O2)"},
+    {"darkest", "", "", "", combination(CombinationType::Darkest), ParamKind::Combine, runCombine, false, kDarkestValue,
+     "Combine: the darker pixel of picture and FILE"},
+    {"lightest", "", "", "", combination(CombinationType::Lightest), ParamKind::Combine, runCombine, false,
+     kLightestValue, "Combine: the lighter pixel of picture and FILE"},
     {"darken", "&Colors", "", "&Darken...", 0, ParamKind::None, runFade},
     {"lighten", "&Colors", "", "&Lighten...", 0, ParamKind::None, runLighten},
-    {"colourise", "&Colors", "", "&Colourise...", 0, ParamKind::Hue, runColourise, true},
+    {"colourise", "&Colors", "", "&Colourise...", 0, ParamKind::Hue, runColourise, true, kHueValue},
     {"negative", "&Colors", "", "&Negative Image...", 0, ParamKind::None, runNegative, true},
     {"grayscale", "&Colors", "", "&Gray Scale...", 0, ParamKind::None, runGrayScale, true},
     {"bw", "&Colors", "", "&B/W (Floyd-Steinberg)...", 0, ParamKind::None, runBlackAndWhite},
-    {"palette", "&Colors", "", "&Apply Palette...", 0, ParamKind::Palette, runApplyPalette},
+    {"palette", "&Colors", "", "&Apply Palette...", 0, ParamKind::Palette, runApplyPalette, false, kPaletteValue},
 };
 
 }  // namespace
 
 std::span<const OperationInfo> operations() { return kOperations; }
+
+std::string HelpDescription(const OperationInfo& op) {
+    std::string s(op.help.empty() ? op.caption : op.help);
+    std::erase(s, '&');
+    return s;
+}
 
 const OperationInfo* findOperation(std::string_view batchName) {
     for (const OperationInfo& op : kOperations)

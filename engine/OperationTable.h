@@ -3,6 +3,7 @@
 // One table of the picture operations, shared by the workbench's menus, tintorel-batch and
 // the tests, so that a menu command and its batch word run the same code on the same buffers.
 
+#include <climits>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -35,9 +36,8 @@ struct NoiseParams {
 };
 
 struct CombineParams {
-    // 1: add with multipliers and offsets, 2: darkest, 3: lightest, anything else: the
-    // first source alone.
-    std::int32_t lType = 1;
+    // A CombinationType number; anything else: the first source alone.
+    std::int32_t lType = ToNumber(CombinationType::Add);
     const cDIBSection* pSource1 = nullptr;   // nullptr: the target's own picture
     const cDIBSection* pSource2 = nullptr;
     std::int32_t lMultiplier1 = 1, lOffset1 = 0, lMultiplier2 = 1, lOffset2 = 0;
@@ -59,6 +59,24 @@ struct OpArgs {
 
 enum class ParamKind { None, Kernel, Noise, Hue, Palette, Combine, Size };
 
+// One field of an operation's value on the tintorel-batch command line, as in "noise=20,random":
+// its name in --help and in messages, what it holds, the character that comes before it
+// (none for the first), and where its value goes. A leading File field may hold the
+// separator itself: the fields after it are counted from the end.
+enum class FieldKind { File, Int, Decimal, Word };
+struct ValueField {
+    std::string_view name;       // "PERCENT", "W", "FILE"; for a Word field the word itself
+    FieldKind kind;
+    char separator = 0;          // ',' or 'x' before the field; 0 for the first
+    bool bOptional = false;      // a trailing field that may be left out
+    std::string_view what = {};  // the field in a sentence, "the hue"; "" for its name
+    std::int32_t lMin = INT32_MIN, lMax = INT32_MAX;   // an Int field's range
+    void (*setInt)(OpArgs&, std::int32_t) = nullptr;
+    void (*setDecimal)(OpArgs&, float) = nullptr;
+    void (*setWord)(OpArgs&, bool) = nullptr;              // true when the word is given
+    void (*setText)(OpArgs&, std::string_view) = nullptr;  // a File field, beside the step's file
+};
+
 struct OperationInfo {
     std::string_view batchName;   // word on the tintorel-batch command line
     std::string_view menu;        // top-level menu caption, "" for a batch-only variant
@@ -68,7 +86,13 @@ struct OperationInfo {
     ParamKind params;             // which dialog, or which "=args" form, supplies parameters
     void (*run)(const OperationInfo&, OpTarget, const OpArgs&);
     bool bSeparatorBefore = false;   // the menu shows a separator line above the item
+    std::span<const ValueField> value = {};   // the "=..." form on the command line; empty: none
+    std::string_view help = {};      // the --help description; "" for the caption
+    bool bBatch = true;              // false for a menu command the batch names by its kinds
 };
+
+// An operation's --help description: its own, or its caption without the access key.
+std::string HelpDescription(const OperationInfo& op);
 
 std::span<const OperationInfo> operations();
 const OperationInfo* findOperation(std::string_view batchName);   // nullptr when unknown

@@ -14,6 +14,10 @@
 #include "host/core/clock.h"
 
 namespace tintorel {
+
+// Inside the engine's members, FilterType names the member function.
+using FilterKind = FilterType;
+
 namespace {
 
 const std::string& engineSource() {
@@ -55,9 +59,9 @@ void cImageProcessDIB::RaiseComplete(std::int32_t lTimeMs) const {
 }
 
 void cImageProcessDIB::SetFilterType(std::int32_t eType) {
-    if (eType < 1 || eType > 13) throw Error(engine_errors::kInvalidType, engineSource(), "Invalid filter types.");
+    if (eType < ToNumber(FilterKind::Blur) || eType > ToNumber(FilterKind::Custom)) throw Error(engine_errors::kInvalidType, engineSource(), "Invalid filter types.");
     m_eType = eType;
-    if (eType != 13) BuildStandardKernel();
+    if (eType != ToNumber(FilterKind::Custom)) BuildStandardKernel();
 }
 
 void cImageProcessDIB::SetFilterArraySize(std::int32_t lSize) {
@@ -100,19 +104,19 @@ void cImageProcessDIB::BuildStandardKernel() {
         if (d == 0) return static_cast<std::int32_t>(std::nearbyint(lSize * lSize / 2.0));
         return m_cKernel.Half() - d + 1;
     };
-    switch (m_eType) {
-        case 1: fill(3, [](std::int32_t, std::int32_t) { return 1; }); break;
-        case 2: fill(5, [](std::int32_t, std::int32_t) { return 1; }); break;
-        case 3: fill(3, soften); break;
-        case 4: fill(5, soften); break;
-        case 5: fill(3, [](std::int32_t iX, std::int32_t iY) { return iX == 0 && iY == 0 ? 15 : -1; }); break;
-        case 6:
+    switch (static_cast<FilterKind>(m_eType)) {
+        case FilterKind::Blur: fill(3, [](std::int32_t, std::int32_t) { return 1; }); break;
+        case FilterKind::BlurMore: fill(5, [](std::int32_t, std::int32_t) { return 1; }); break;
+        case FilterKind::Soften: fill(3, soften); break;
+        case FilterKind::SoftenMore: fill(5, soften); break;
+        case FilterKind::Sharpen: fill(3, [](std::int32_t iX, std::int32_t iY) { return iX == 0 && iY == 0 ? 15 : -1; }); break;
+        case FilterKind::SharpenMore:
             fill(3, [](std::int32_t iX, std::int32_t iY) {
                 if (iX == 0 && iY == 0) return 5;
                 return (iX == 0 || iY == 0) ? -1 : 0;
             });
             break;
-        case 8:
+        case FilterKind::Emboss:
             SetFilterArraySize(3);
             SetFilterValue(-1, -1, -1);
             SetFilterValue(1, 1, 1);
@@ -157,14 +161,23 @@ void copyInside(const cDIBSection& cFrom, cDIBSection& cTo, std::int32_t n, int 
 }  // namespace
 
 bool cImageProcessDIB::ProcessImage(cDIBSection& cImage, cDIBSection& cBuffer) {
-    const bool bKernel = (m_eType >= 1 && m_eType <= 8) || (m_eType == 13 && !m_cKernel.Empty());
-    const bool bRank = m_eType >= 9 && m_eType <= 11;
+    const bool bKernel = (m_eType >= ToNumber(FilterKind::Blur) && m_eType <= ToNumber(FilterKind::Emboss)) ||
+                         (IsFilterType(FilterKind::Custom) && !m_cKernel.Empty());
+    const bool bRank = m_eType >= ToNumber(FilterKind::Median) && m_eType <= ToNumber(FilterKind::Maximum);
     if (!bKernel && !bRank) return false;
     CheckPair(cImage, cBuffer);
     // Unsharp is the blur, then twice the picture less the blur; Emboss is its kernel, then
     // the kernel's result plus 127 (AddImages' arguments: from = the buffer, to = the picture).
-    const bool bUnsharp = m_eType == 7, bEmboss = m_eType == 8;
-    if (bUnsharp) SetFilterType(1);
+    const bool bUnsharp = IsFilterType(FilterKind::Unsharp), bEmboss = IsFilterType(FilterKind::Emboss);
+    // Unsharp runs as Blur; the guard sets the type back however the run ends, also when a
+    // listener throws from an event.
+    struct RestoreUnsharp {
+        cImageProcessDIB* pEngine;
+        ~RestoreUnsharp() {
+            if (pEngine != nullptr) pEngine->SetFilterType(FilterKind::Unsharp);
+        }
+    } cRestore{bUnsharp ? this : nullptr};
+    if (bUnsharp) SetFilterType(FilterKind::Blur);
     const std::int32_t n = bRank ? 1 : m_cKernel.Half();
     bool bResult = true;
     if (detail::ActiveVectorTarget() == detail::VectorTarget::Scalar || !hasInside(cImage, n)) {
@@ -189,7 +202,6 @@ bool cImageProcessDIB::ProcessImage(cDIBSection& cImage, cDIBSection& cBuffer) {
         bResult = bRank ? RankFilter(cImage, cBuffer, &cBack) : ApplyKernel(cImage, cBuffer, &cBack);
         cBack.Frames(m_iThreads);
     }
-    if (bUnsharp) SetFilterType(7);
     return bResult;
 }
 
@@ -221,7 +233,8 @@ bool cImageProcessDIB::RankFilter(const cDIBSection& cFrom, cDIBSection& cTo, co
     const std::int32_t lWidth = cFrom.Width();
     RaiseInitProgress(3 * (lWidth - 2));
     const detail::Rank eRank =
-        m_eType == 10 ? detail::Rank::Minimum : (m_eType == 11 ? detail::Rank::Maximum : detail::Rank::Median);
+        IsFilterType(FilterKind::Minimum) ? detail::Rank::Minimum
+                                          : (IsFilterType(FilterKind::Maximum) ? detail::Rank::Maximum : detail::Rank::Median);
     const detail::PixelPlane cSrc = detail::planeOf(cFrom), cDst = detail::planeOf(cTo);
     detail::RunColumnStrips(
         1, lWidth - 1, m_lStripWidth, cFrom.Height(), m_iThreads,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/Kernel.h"
+#include "engine/filter_types.h"
 #include "pixel/cDIBSection.h"
 
 namespace tintorel {
@@ -44,9 +45,7 @@ inline constexpr std::int32_t kEmptyPalette = static_cast<std::int32_t>(0x800405
 // part of it (it is never shown, saved or copied), unless the operation says so below. The
 // filters, the negative and the combinations write the work buffer as little as they can.
 //
-// Filter types: 1 Blur, 2 Blur More, 3 Soften, 4 Soften More, 5 Sharpen, 6 Sharpen More,
-// 7 Unsharp, 8 Emboss, 9 median, 10 minimum, 11 maximum (3 x 3 rank filters), 12 nothing,
-// 13 the caller's own kernel.
+// Filter types: the numbers of FilterType (engine/filter_types.h).
 class cImageProcessDIB {
 public:
     cImageProcessDIB() = default;
@@ -56,7 +55,9 @@ public:
     // 1..13; another value raises 0x8004051A and leaves the state as it was. Types 1 to 8
     // build their kernel; 7 and 9 to 12 only reset the weight to 0; 13 changes nothing.
     void SetFilterType(std::int32_t eType);
+    void SetFilterType(tintorel::FilterType eType) { SetFilterType(ToNumber(eType)); }
     std::int32_t FilterType() const { return m_eType; }
+    bool IsFilterType(tintorel::FilterType eType) const { return m_eType == ToNumber(eType); }
 
     // An odd size from 3 to 9; clears the kernel to zeros and leaves the weight.
     std::int32_t FilterArraySize() const { return m_cKernel.Size(); }
@@ -141,8 +142,8 @@ private:
 void CopyBuffer(const cDIBSection& cFrom, cDIBSection& cTo, int iThreads = 0);
 
 // A document's combination with a second picture of its own size: cPicture is combined with
-// a copy of cSecond (lType 1: AddImages(copy, cPicture, lMultiplier2, lOffset2 x 3,
-// lMultiplier1, lOffset1 x 3); 2: AddLightest; 3: AddDarkest), with cWork as scratch space.
+// a copy of cSecond (Add: AddImages(copy, cPicture, lMultiplier2, lOffset2 x 3,
+// lMultiplier1, lOffset1 x 3); Darkest: AddLightest; Lightest: AddDarkest), with cWork as scratch space.
 // The plain sequence, the reference, copies cSecond into cWork and combines cPicture with
 // cWork; it runs on the scalar reference target, for buffers of unequal size and for any
 // other type (the copy alone). Otherwise the rows of cSecond are combined as they are and

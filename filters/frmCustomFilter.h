@@ -10,7 +10,7 @@
 #include "dialogs/DialogCommon.h"
 #include "engine/cImageProcessDIB.h"
 #include "filters/CustomFilterStore.h"
-#include "shell/DialogFactory.h"
+#include "dialogs/DialogFactory.h"
 
 class QCheckBox;
 class QComboBox;

@@ -59,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t uSi
             FUZZ_CHECK(step.pOperation != nullptr);
             const std::string_view sName = std::string_view(step.sWord).substr(0, step.sWord.find('='));
             FUZZ_CHECK(findOperation(sName) == step.pOperation);
-            if (step.pOperation->params == ParamKind::Combine || step.pOperation->params == ParamKind::Kernel ||
-                step.pOperation->params == ParamKind::Palette)
-                FUZZ_CHECK(!step.sFile.empty());
+            FUZZ_CHECK(step.pOperation->bBatch);
+            for (const ValueField& f : step.pOperation->value)
+                if (f.kind == FieldKind::File) FUZZ_CHECK(!step.sFile.empty());
         }
         FUZZ_CHECK(o.iThreads >= 0 && o.iThreads <= 1024);
         FUZZ_CHECK(o.iJobs >= 0 && o.iJobs <= batch::kMaxJobs);

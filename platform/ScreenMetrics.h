@@ -1,13 +1,13 @@
 #pragma once
 
-// How this platform maps the design's units and system colours onto Qt.
+// How this platform maps the layouts' units and the stored colours onto Qt.
 //
 // Layouts are designed in twips (1/1440 inch). A twip count becomes pixels by integer division
 // by the screen's twips per pixel, p = 1440 / the screen's logical dots per inch (15 at
 // 96 dpi). "Pixels" here are Qt's device-independent pixels; pictures are drawn at one device
 // pixel per picture pixel on top of that (see the image view).
 //
-// Colours are the 32-bit values of the design: 0x00BBGGRR for a red-green-blue colour, and
+// Colours are 32-bit values: 0x00BBGGRR for a red-green-blue colour, and
 // 0x80000000 + an index for a system colour, which maps to a role of the application palette.
 
 #include <cstdint>

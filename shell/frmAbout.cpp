@@ -179,7 +179,7 @@ void frmAbout::AnimateStep() {
     m_cEngine.Fade(m_cLogoWork, m_lFadeLevel);
     m_pPicIcon->SetLogo(DisplayImage(m_cLogoWork), m_pImgLogo->pos());
     if (++m_iTick >= 3) {
-        m_cEngine.SetFilterType(3);
+        m_cEngine.SetFilterType(FilterType::Soften);
         m_cEngine.ProcessImage(m_cIcon, m_cIconWork);
         m_iTick = 0;
     }

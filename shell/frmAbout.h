@@ -12,7 +12,7 @@
 #include "dialogs/DialogCommon.h"
 #include "engine/cImageProcessDIB.h"
 #include "pixel/cDIBSection.h"
-#include "shell/DialogFactory.h"
+#include "dialogs/DialogFactory.h"
 
 class QFrame;
 class QLabel;

@@ -22,11 +22,12 @@
 #include "host/core/gdi.h"
 #include "host/core/seams.h"
 #include "host/qt/QtClipboard.h"
+#include "platform/CaughtFailure.h"
 #include "platform/GCommonDialog.h"
 #include "platform/ProgressBar.h"
 #include "platform/cRegistry.h"
 #include "shell/BrowserOpener.h"
-#include "shell/DialogFactory.h"
+#include "dialogs/DialogFactory.h"
 #include "shell/DropTarget.h"
 #include "shell/PicturePrinter.h"
 #include "shell/ShellEx.h"
@@ -265,19 +266,10 @@ void mfrmMain::RefreshWindowList() {
 
 template <class Fn>
 void mfrmMain::Guarded(Fn&& fn) {
-    std::string sError;
-    try {
-        fn();
-        return;
-    } catch (const Error& e) {
-        sError = e.what();
-    } catch (const std::bad_alloc&) {
-        sError = "Out of memory";
-    } catch (const std::exception& e) {
-        sError = e.what();
-    }
+    const auto failure = CatchFailure<FailureScope::AnyException>(fn);
+    if (!failure) return;
     SetShowProgress(false);
-    showMessage(QString::fromStdString(sError), host::MB_OK | host::MB_ICONEXCLAMATION);
+    showMessage(QString::fromStdString(failure->sText), host::MB_OK | host::MB_ICONEXCLAMATION);
 }
 
 void mfrmMain::ShowModal(ModalWindow& cWindow) {
@@ -510,8 +502,7 @@ void mfrmMain::PasteImage() {
 
 void mfrmMain::OpenPastedPicture(host::HBITMAP hBitmap, const char* sNoPicture) {
     std::string sPath;
-    std::string sError;
-    try {
+    const auto failure = CatchFailure([&] {
         const host::Picture cPicture(hBitmap);
         if (hBitmap == 0) throw Error(errors::kInvalidPicture, kAppName, sNoPicture);
         cDIBSection cDIB;
@@ -526,14 +517,10 @@ void mfrmMain::OpenPastedPicture(host::HBITMAP hBitmap, const char* sNoPicture) 
         } else {
             delete pImage;
         }
-    } catch (const Error& e) {
-        sError = e.what();
-    } catch (const std::bad_alloc&) {
-        sError = "Out of memory";
-    }
-    if (!sError.empty())
+    });
+    if (failure)
         showMessage(QStringLiteral("An error occured whilst trying to paste this image: ") +
-                        QString::fromStdString(sError),
+                        QString::fromStdString(failure->sText),
                     host::MB_OK | host::MB_ICONEXCLAMATION);
     if (!sPath.empty()) ::unlink(sPath.c_str());
 }
@@ -548,13 +535,20 @@ void mfrmMain::PrintActiveImage(bool bPreview) {
         PrintPicture(cPicture, pImage->FileTitle(), this);
 }
 
-void mfrmMain::ResampleImage(frmImage& cImage) {
+// Shows the dialog and hands its result to fnApply, unless it was cancelled or the picture
+// was closed while it was open.
+template <class Dialog, class Fn>
+void mfrmMain::AskThenApply(frmImage& cImage, Dialog& cDialog, Fn&& fnApply) {
     QPointer<frmImage> pImage(&cImage);
+    ShowModal(cDialog);
+    const auto result = cDialog.Result();
+    if (result && pImage) fnApply(*pImage, *result);
+}
+
+void mfrmMain::ResampleImage(frmImage& cImage) {
     std::unique_ptr<NewSizeDialog> pDlg = m_cDialogs.NewSize();
     pDlg->SetSize(cImage.ImageWidth(), cImage.ImageHeight());
-    ShowModal(*pDlg);
-    if (pDlg->Cancelled() || !pImage) return;
-    pImage->Resample(pDlg->ImageWidth(), pDlg->ImageHeight());
+    AskThenApply(cImage, *pDlg, [](frmImage& c, const SizeParams& s) { c.Resample(s.lWidth, s.lHeight); });
 }
 
 std::optional<std::int32_t> mfrmMain::AskSaveQuality(std::int32_t lInitial) {
@@ -566,36 +560,23 @@ std::optional<std::int32_t> mfrmMain::AskSaveQuality(std::int32_t lInitial) {
 }
 
 void mfrmMain::AddNoiseToImage(frmImage& cImage) {
-    QPointer<frmImage> pImage(&cImage);
-    std::unique_ptr<AddNoiseDialog> pDlg = m_cDialogs.NewAddNoise();
-    ShowModal(*pDlg);
-    if (pDlg->Cancelled() || !pImage) return;
-    pImage->AddNoise(pDlg->Random(), pDlg->Percentage());
+    AskThenApply(cImage, *m_cDialogs.NewAddNoise(),
+                 [](frmImage& c, const NoiseParams& n) { c.AddNoise(n.bRandom, n.lPercent); });
 }
 
 void mfrmMain::ColouriseImage(frmImage& cImage) {
-    QPointer<frmImage> pImage(&cImage);
-    std::unique_ptr<ColouriseDialog> pDlg = m_cDialogs.NewColourise();
-    ShowModal(*pDlg);
-    if (pDlg->Cancelled() || !pImage) return;
-    pImage->Colourise(pDlg->Hue());
+    AskThenApply(cImage, *m_cDialogs.NewColourise(), [](frmImage& c, float fHue) { c.Colourise(fHue); });
 }
 
 void mfrmMain::ApplyPaletteToImage(frmImage& cImage) {
-    QPointer<frmImage> pImage(&cImage);
-    std::unique_ptr<PaletteDialog> pDlg = m_cDialogs.NewPalette();
-    ShowModal(*pDlg);
-    if (pDlg->Cancelled() || !pImage) return;
-    pImage->ApplyPalette(pDlg->FileName());
+    AskThenApply(cImage, *m_cDialogs.NewPalette(), [](frmImage& c, const QString& sFile) { c.ApplyPalette(sFile); });
 }
 
 void mfrmMain::ApplyCustomFilter(frmImage& cImage) {
-    QPointer<frmImage> pImage(&cImage);
-    std::unique_ptr<CustomFilterDialog> pDlg = m_cDialogs.NewCustomFilter();
-    ShowModal(*pDlg);
-    if (pDlg->Cancelled() || !pImage) return;
-    pImage->LoadCustomFilter(pDlg->ImageProcess());
-    pImage->ProcessImage(13);
+    AskThenApply(cImage, *m_cDialogs.NewCustomFilter(), [](frmImage& c, const KernelParams& k) {
+        c.LoadCustomFilter(k);
+        c.ProcessImage(ToNumber(FilterType::Custom));
+    });
 }
 
 void mfrmMain::CombineImages() {

@@ -153,6 +153,9 @@ private:
     // Runs a command so that nothing thrown leaves it: an error is shown as a warning.
     template <class Fn>
     void Guarded(Fn&& fn);
+    // Shows a parameter dialog and applies its result to the picture.
+    template <class Dialog, class Fn>
+    void AskThenApply(frmImage& cImage, Dialog& cDialog, Fn&& fnApply);
     // Keeps a dialog in the list of loaded windows while it exists.
     void ShowModal(ModalWindow& cWindow);
 

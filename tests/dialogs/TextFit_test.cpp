@@ -114,7 +114,7 @@ void TextFitTest::everyTextShowsWhole() {
             QCOMPARE(p->geometry(), designed.value(p->objectName()));
 }
 
-// The palette's name is longer than its box can hold at any size near the design's: the
+// The palette's name is longer than its box can hold at any size near its laid-out one: the
 // closed box cuts it with "…" and shows it whole as a tooltip; the list drops down wide
 // enough for it.
 void TextFitTest::longEntryIsElidedWithATooltip() {
@@ -138,7 +138,7 @@ void TextFitTest::longEntryIsElidedWithATooltip() {
 // A label 'width' pixels wide: the dialog keeps its design size while the text fits, shrinks
 // no more than it must, and no more than a point when nothing fits.
 void TextFitTest::fontShrinksAtMostOnePoint_data() {
-    QTest::addColumn<double>("fraction");   // of the text's width at the design size
+    QTest::addColumn<double>("fraction");   // of the text's width at the laid-out size
     QTest::addColumn<bool>("smaller");
     QTest::addColumn<bool>("fits");
     QTest::newRow("room to spare") << 1.2 << false << true;
@@ -168,7 +168,7 @@ void TextFitTest::fontShrinksAtMostOnePoint() {
     QCOMPARE(pTitle->font().pointSizeF(), 20.25 - dSmaller);
     QCOMPARE(pLabel->width(), iWidth);
     if (!fits) QCOMPARE(ClippedTexts(cWindow), QStringList{"lblText: " + sText});
-    // Fitting again starts from the design sizes, not from the shrunken ones.
+    // Fitting again starts from the laid-out sizes, not from the shrunken ones.
     QCOMPARE(FitDialogFonts(cWindow), dSmaller);
 }
 

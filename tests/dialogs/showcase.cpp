@@ -15,7 +15,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "dialogs/DialogFactoryImpl.h"
+#include "shell/DialogFactoryImpl.h"
 #include "dialogs/frmColourise.h"
 #include "engine/OperationTable.h"
 #include "host/qt/QtMessageBoxes.h"

@@ -19,7 +19,7 @@
 
 #include "DialogTestSupport.h"
 #include "batch/batch_run.h"
-#include "dialogs/DialogFactoryImpl.h"
+#include "shell/DialogFactoryImpl.h"
 #include "documents/frmImage.h"
 #include "filters/CustomFilterStore.h"
 #include "host/qt/QtPictureLoader.h"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "engine/cImageProcessDIB.h"
 #include "host/core/Error.h"
 #include "support/pictures.h"
@@ -241,6 +243,20 @@ TEST(ProcessImage, UnsharpLeavesTheBlurKernelWithWeightZero) {
     EXPECT_EQ(cEngine.FilterWeight(), 0);
     EXPECT_EQ(cEngine.FilterArraySize(), 3);
     EXPECT_EQ(cEngine.FilterValue(1, -1), 1);
+}
+
+TEST(ProcessImage, UnsharpKeepsItsTypeWhenAListenerThrows) {
+    struct Throwing : cImageProcessDIBEvents {
+        void Progress(std::int32_t) override { throw std::runtime_error("stop"); }
+    } cEvents;
+    cDIBSection cImage = test::makeNoisePicture(9, 8, 5), cWork;
+    cWork.Create(9, 8);
+    cImageProcessDIB cEngine;
+    cEngine.SetListener(&cEvents);
+    cEngine.SetFilterType(FilterType::Unsharp);
+    EXPECT_THROW(cEngine.ProcessImage(cImage, cWork), std::runtime_error);
+    EXPECT_EQ(cEngine.FilterType(), ToNumber(FilterType::Unsharp));
+    EXPECT_EQ(cEngine.FilterWeight(), 0);
 }
 
 TEST(ProcessImage, EmbossOfUniformGrayIs127InsideAnd227OnTheBorder) {

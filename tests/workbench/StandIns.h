@@ -19,7 +19,7 @@
 #include "host/core/seams.h"
 #include "host/qt/QtShell.h"
 #include "platform/GCommonDialog.h"
-#include "shell/DialogFactory.h"
+#include "dialogs/DialogFactory.h"
 #include "shell/PicturePrinter.h"
 
 namespace tintorel::test {

@@ -1,4 +1,4 @@
-#include "dialogs/DialogFactoryImpl.h"
+#include "shell/DialogFactoryImpl.h"
 
 #include <QApplication>
 #include <QFile>

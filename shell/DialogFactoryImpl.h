@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "shell/DialogFactory.h"
+#include "dialogs/DialogFactory.h"
 
 namespace tintorel {
 

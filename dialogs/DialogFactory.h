@@ -5,12 +5,14 @@
 //
 // Every use gets a fresh dialog from the factory: the main window sets its starting values
 // (SetSize), calls Show (modal, owned by the main window; it returns when the dialog has
-// closed), reads Cancelled and, unless it is true, reads the results, which stay readable
-// after the dialog has closed. While the dialog object exists, its Window() (if any) is in
+// closed) and reads Result: the accepted values as the operation's parameters, built from the
+// dialog's properties, or nothing when it was cancelled. They stay readable after the dialog
+// has closed. While the dialog object exists, its Window() (if any) is in
 // the main window's list of loaded windows.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QString>
@@ -42,29 +44,44 @@ public:
     virtual void SetSize(std::int32_t lWidth, std::int32_t lHeight) = 0;
     virtual std::int32_t ImageWidth() const = 0;
     virtual std::int32_t ImageHeight() const = 0;
+    std::optional<SizeParams> Result() const {
+        if (Cancelled()) return std::nullopt;
+        return SizeParams{ImageWidth(), ImageHeight()};
+    }
 };
 
 class AddNoiseDialog : public ParameterDialog {
 public:
     virtual bool Random() const = 0;
     virtual std::int32_t Percentage() const = 0;
+    std::optional<NoiseParams> Result() const {
+        if (Cancelled()) return std::nullopt;
+        return NoiseParams{Percentage(), Random()};
+    }
 };
 
 class ColouriseDialog : public ParameterDialog {
 public:
     virtual float Hue() const = 0;
+    std::optional<float> Result() const { return Cancelled() ? std::nullopt : std::optional<float>(Hue()); }
 };
 
 class PaletteDialog : public ParameterDialog {
 public:
     // Full path of the chosen palette file.
     virtual QString FileName() const = 0;
+    std::optional<QString> Result() const { return Cancelled() ? std::nullopt : std::optional<QString>(FileName()); }
 };
 
 class CustomFilterDialog : public ParameterDialog {
 public:
     // The editor's engine, holding the accepted kernel's size, weight and values.
     virtual const cImageProcessDIB& ImageProcess() const = 0;
+    // The accepted kernel and its weight.
+    std::optional<KernelParams> Result() const {
+        if (Cancelled()) return std::nullopt;
+        return KernelParams{ImageProcess().FilterKernel(), ImageProcess().FilterWeight()};
+    }
 };
 
 // One open picture the combination dialog can offer as a source.
@@ -97,9 +114,5 @@ public:
     virtual std::unique_ptr<ModalWindow> NewAbout() = 0;
     virtual std::unique_ptr<QualityDialog> NewQuality() = 0;
 };
-
-// Until the real dialogs exist: each says "This command is not available yet." with the
-// information icon and stays cancelled.
-std::unique_ptr<DialogFactory> MakePlaceholderDialogFactory();
 
 }  // namespace tintorel
