@@ -1,6 +1,8 @@
 // The image combinations: weighted addition, darkest and lightest. Each pixel depends only
 // on the two pixels at its own position, so the loops run row by row for the cache; the
 // result is the same as any visiting order.
+#include "engine/combine_worker.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -8,7 +10,6 @@
 
 #include <immintrin.h>
 
-#include "engine/cImageProcessDIB.h"
 #include "engine/add_row.h"
 #include "engine/key_shuffles.h"
 #include "host/core/thread_pool.h"

@@ -11,10 +11,14 @@
 // is the one of the next narrower target. Scalar is a worker's own reference path, so For()
 // gives it the Baseline copy.
 
+#include <utility>
+
 #include "host/core/vector_target.h"
 
 namespace tintorel::detail {
 
+// The copies for one function type R(A...); reached through TargetCopies below, which reads
+// the type off the Baseline body.
 template <class Function>
 struct TargetCopyTable;
 
@@ -24,10 +28,10 @@ struct TargetCopyTable<R (*)(A...)> {
 
     template <Function kBaseline, Function kSSE4, Function kAVX2, Function kAVX512>
     struct Copies {
-        static R RunBaseline(A... a) { return kBaseline(static_cast<A&&>(a)...); }
-        TINTOREL_TARGET_SSE4 static R RunSSE4(A... a) { return kSSE4(static_cast<A&&>(a)...); }
-        TINTOREL_TARGET_AVX2 static R RunAVX2(A... a) { return kAVX2(static_cast<A&&>(a)...); }
-        TINTOREL_TARGET_AVX512 static R RunAVX512(A... a) { return kAVX512(static_cast<A&&>(a)...); }
+        static R RunBaseline(A... a) { return kBaseline(std::forward<A>(a)...); }
+        TINTOREL_TARGET_SSE4 static R RunSSE4(A... a) { return kSSE4(std::forward<A>(a)...); }
+        TINTOREL_TARGET_AVX2 static R RunAVX2(A... a) { return kAVX2(std::forward<A>(a)...); }
+        TINTOREL_TARGET_AVX512 static R RunAVX512(A... a) { return kAVX512(std::forward<A>(a)...); }
 
         static Function For(VectorTarget eTarget) {
             switch (eTarget) {

@@ -7,7 +7,6 @@
 
 #include "engine/cImageProcessDIB.h"
 #include "host/core/Error.h"
-#include "support/every_target.h"
 #include "support/pictures.h"
 
 namespace tintorel {
