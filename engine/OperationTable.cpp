@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/cPalette.h"
+#include "engine/combine_worker.h"
 #include "engine/negative_worker.h"
 #include "host/core/Error.h"
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/convolution_worker.h"
+#include "engine/pixel_plane.h"
 #include "pixel/cDIBSection.h"
 
 // Small helpers shared by the tone, noise, dither and palette workers.

@@ -1,6 +1,8 @@
 // The image combinations: weighted addition, darkest and lightest. Each pixel depends only
 // on the two pixels at its own position, so the loops run row by row for the cache; the
 // result is the same as any visiting order.
+#include "engine/combine_worker.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -8,21 +10,23 @@
 
 #include <immintrin.h>
 
-#include "engine/cImageProcessDIB.h"
 #include "engine/add_row.h"
 #include "engine/key_shuffles.h"
 #include "host/core/thread_pool.h"
-#include "host/core/vector_target.h"
+#include "host/core/vector_dispatch.h"
+#include "host/core/vector_types.h"
 
 namespace tintorel {
 namespace {
+
+using detail::I16x32;
+using detail::U8x32;
 
 TINTOREL_ALWAYS_INLINE std::int32_t lightnessKey(const std::uint8_t* p) { return 71 * p[0] + 707 * p[1] + 222 * p[2]; }
 
 // Rows in bands of this many, each band on one thread.
 constexpr std::int64_t kRowsPerBand = 16;
 
-using V32b = std::uint8_t __attribute__((vector_size(32)));
 
 // One row: the pixel of cFrom replaces that of cTo where the keys say so. The plain loop, one
 // pixel at a time, is the reference; the Scalar and Baseline targets run it.
@@ -127,29 +131,13 @@ TINTOREL_TARGET_AVX2 TINTOREL_ALWAYS_INLINE void chooseRowAVX2(const std::uint8_
     if (k < lPixels) choose32<bKeepDarker>(f + 3 * (lPixels - 32), t + 3 * (lPixels - 32));
 }
 
-template <bool b>
-void choosePlainRow(const std::uint8_t* f, std::uint8_t* t, std::int32_t n) { choosePlain<b>(f, t, n); }
-template <bool b>
-TINTOREL_TARGET_SSE4 void chooseSSE4(const std::uint8_t* f, std::uint8_t* t, std::int32_t n) { chooseRowSSE4<b>(f, t, n); }
-template <bool b>
-TINTOREL_TARGET_AVX2 void chooseAVX2(const std::uint8_t* f, std::uint8_t* t, std::int32_t n) { chooseRowAVX2<b>(f, t, n); }
 // AVX-512 runs the AVX2 loop, which already keeps pace with memory.
-template <bool b>
-TINTOREL_TARGET_AVX512 void chooseAVX512(const std::uint8_t* f, std::uint8_t* t, std::int32_t n) { chooseRowAVX2<b>(f, t, n); }
-
 template <bool bKeepDarker>
-void (*chooseRowFor(detail::VectorTarget eTarget))(const std::uint8_t*, std::uint8_t*, std::int32_t) {
-    switch (eTarget) {
-        case detail::VectorTarget::SSE4: return chooseSSE4<bKeepDarker>;
-        case detail::VectorTarget::AVX2: return chooseAVX2<bKeepDarker>;
-        case detail::VectorTarget::AVX512: return chooseAVX512<bKeepDarker>;
-        default: return choosePlainRow<bKeepDarker>;
-    }
-}
+using ChooseRows = detail::TargetCopies<choosePlain<bKeepDarker>, chooseRowSSE4<bKeepDarker>, chooseRowAVX2<bKeepDarker>>;
 
 template <bool bKeepDarker>
 void choosePixels(const cDIBSection& cFrom, cDIBSection& cTo, int iThreads) {
-    void (*run)(const std::uint8_t*, std::uint8_t*, std::int32_t) = chooseRowFor<bKeepDarker>(detail::ActiveVectorTarget());
+    const auto run = ChooseRows<bKeepDarker>::For(detail::ActiveVectorTarget());
     detail::ParallelRanges(cTo.Height(), kRowsPerBand, iThreads, [&](std::int64_t r0, std::int64_t r1) {
         for (std::int64_t r = r0; r < r1; ++r)
             run(cFrom.DIBSectionBitsPtr() + std::ptrdiff_t(r) * cFrom.BytesPerScanLine(),
@@ -190,19 +178,18 @@ using detail::AddRowJob;
 // The 16-bit case in explicit vectors, 32 bytes at a time: the bytes widened, multiplied and
 // summed in 16-bit lanes, clamped, and narrowed back. (The plain loop above, left to the
 // compiler, costs a pass over the picture several times a copy.)
-using V32s = std::int16_t __attribute__((vector_size(64)));
 TINTOREL_ALWAYS_INLINE void addRowShort(const AddRowJob& j) {
     const auto lFrom = static_cast<std::int16_t>(j.lFrom), lTo = static_cast<std::int16_t>(j.lTo);
     const auto lConstant = static_cast<std::int16_t>(j.lConstant);
     std::int32_t i = 0;
     for (; i + 32 <= j.lBytes; i += 32) {
-        V32b f, t;
+        U8x32 f, t;
         std::memcpy(&f, j.f + i, 32);
         std::memcpy(&t, j.t + i, 32);
-        V32s v = lTo * __builtin_convertvector(t, V32s) + lFrom * __builtin_convertvector(f, V32s) + lConstant;
-        v = v < 0 ? V32s{} : v;
-        v = v > 255 ? V32s{} + 255 : v;
-        const V32b out = __builtin_convertvector(v, V32b);
+        I16x32 v = lTo * __builtin_convertvector(t, I16x32) + lFrom * __builtin_convertvector(f, I16x32) + lConstant;
+        v = v < 0 ? I16x32{} : v;
+        v = v > 255 ? I16x32{} + 255 : v;
+        const U8x32 out = __builtin_convertvector(v, U8x32);
         std::memcpy(j.t + i, &out, 32);
     }
     addRow<std::int16_t>(j.f + i, j.t + i, j.lBytes - i, lFrom, lTo, lConstant);
@@ -213,10 +200,10 @@ TINTOREL_ALWAYS_INLINE void addRowShort(const AddRowJob& j) {
 TINTOREL_ALWAYS_INLINE void addRowPlainSum(const AddRowJob& j) {
     std::int32_t i = 0;
     for (; i + 32 <= j.lBytes; i += 32) {
-        V32b f, t;
+        U8x32 f, t;
         std::memcpy(&f, j.f + i, 32);
         std::memcpy(&t, j.t + i, 32);
-        const V32b room = 255 - t;
+        const U8x32 room = 255 - t;
         t += f < room ? f : room;
         std::memcpy(j.t + i, &t, 32);
     }
@@ -231,10 +218,6 @@ TINTOREL_ALWAYS_INLINE void addRowAny(const AddRowJob& j) {
     else
         addRow<std::int32_t>(j.f, j.t, j.lBytes, j.lFrom, j.lTo, j.lConstant);
 }
-void addBaseline(const AddRowJob& j) { addRowAny(j); }
-TINTOREL_TARGET_SSE4 void addSSE4(const AddRowJob& j) { addRowAny(j); }
-TINTOREL_TARGET_AVX2 void addAVX2(const AddRowJob& j) { addRowAny(j); }
-TINTOREL_TARGET_AVX512 void addAVX512(const AddRowJob& j) { addRowAny(j); }
 
 // One offset per side and sums that fit 32 bits: the vector loop, exact as it stands. Each
 // product fits 64 bits (both factors are 32-bit); their sum may not, and then the sums
@@ -264,14 +247,7 @@ using ChooseRow = void (*)(const std::uint8_t*, std::uint8_t*, std::int32_t);
 
 }  // namespace
 
-detail::AddRowFunction detail::ActiveAddRow() {
-    switch (ActiveVectorTarget()) {
-        case VectorTarget::SSE4: return addSSE4;
-        case VectorTarget::AVX2: return addAVX2;
-        case VectorTarget::AVX512: return addAVX512;
-        default: return addBaseline;
-    }
-}
+detail::AddRowFunction detail::ActiveAddRow() { return TargetCopies<addRowAny>::For(ActiveVectorTarget()); }
 
 void cImageProcessDIB::AddLightest(const cDIBSection& cFrom, cDIBSection& cTo) {
     CheckPair(cFrom, cTo);
@@ -350,7 +326,7 @@ void CopyAndCombine(cImageProcessDIB& cEngine, const cDIBSection& cSecond, cDIBS
                                     lOffset1, cJob))
         return plain();
     const detail::AddRowFunction add = detail::ActiveAddRow();
-    const ChooseRow choose = lType == 2 ? chooseRowFor<true>(eTarget) : chooseRowFor<false>(eTarget);
+    const ChooseRow choose = lType == 2 ? ChooseRows<true>::For(eTarget) : ChooseRows<false>::For(eTarget);
     const std::ptrdiff_t lStride = cWork.BytesPerScanLine();
     const std::int32_t lWidth = cPicture.Width();
     // The work buffer is scratch: the combination reads the second picture's rows as they are.

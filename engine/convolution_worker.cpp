@@ -11,7 +11,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "host/core/vector_target.h"
+#include "host/core/vector_dispatch.h"
+#include "host/core/vector_types.h"
 
 namespace tintorel::detail {
 namespace {
@@ -190,54 +191,49 @@ TINTOREL_TARGET_AVX2 void convolveRowPairsAVX2(const Job& j, const std::uint8_t*
 // at a time, all taps summed in one vector register and divided at once, so the sums never
 // go to memory. GCC's vector types are lowered to the widest registers of the target the
 // enclosing function is compiled for.
-using V16s = std::int16_t __attribute__((vector_size(32)));
-using V16b = std::uint8_t __attribute__((vector_size(16)));
-using V8i = std::int32_t __attribute__((vector_size(32)));
-using V8f = float __attribute__((vector_size(32)));
-using V32b = std::uint8_t __attribute__((vector_size(32)));
 
 TINTOREL_ALWAYS_INLINE void convolveRowI16Single(const Job& j, const std::uint8_t* p, std::uint8_t* d,
                                                  std::ptrdiff_t lBytes) {
     const std::vector<Tap>& taps = *j.pTaps;
     const std::int16_t iSign = static_cast<std::int16_t>(j.lSign);
     const std::int16_t iLimit = static_cast<std::int16_t>(std::min<std::int32_t>(j.lLimit, 32767));
-    const V8f fMagnitude = V8f{} + j.fMagnitude;
+    const F32x8 fMagnitude = F32x8{} + j.fMagnitude;
     // Turned to the divisor's sign and clamped to 0 .. 256 |divisor| - 1 (no result changes),
     // divided, and the low bytes of the quotients (0..255) gathered by one shuffle.
-    auto quotients = [&](const V16s& sSum, std::uint8_t* pOut) {
-        V16s sum = sSum;
+    auto quotients = [&](const I16x16& sSum, std::uint8_t* pOut) {
+        I16x16 sum = sSum;
         sum *= iSign;
-        sum = sum < 0 ? V16s{} : sum;
-        sum = sum > iLimit ? V16s{} + iLimit : sum;
-        const V8i low = __builtin_convertvector(__builtin_shufflevector(sum, sum, 0, 1, 2, 3, 4, 5, 6, 7), V8i);
-        const V8i high = __builtin_convertvector(__builtin_shufflevector(sum, sum, 8, 9, 10, 11, 12, 13, 14, 15), V8i);
-        const V8i qLow = __builtin_convertvector(__builtin_convertvector(low, V8f) / fMagnitude, V8i);
-        const V8i qHigh = __builtin_convertvector(__builtin_convertvector(high, V8f) / fMagnitude, V8i);
-        const V32b bLow = reinterpret_cast<const V32b&>(qLow), bHigh = reinterpret_cast<const V32b&>(qHigh);
-        const V16b out = __builtin_shufflevector(bLow, bHigh, 0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60);
+        sum = sum < 0 ? I16x16{} : sum;
+        sum = sum > iLimit ? I16x16{} + iLimit : sum;
+        const I32x8 low = __builtin_convertvector(__builtin_shufflevector(sum, sum, 0, 1, 2, 3, 4, 5, 6, 7), I32x8);
+        const I32x8 high = __builtin_convertvector(__builtin_shufflevector(sum, sum, 8, 9, 10, 11, 12, 13, 14, 15), I32x8);
+        const I32x8 qLow = __builtin_convertvector(__builtin_convertvector(low, F32x8) / fMagnitude, I32x8);
+        const I32x8 qHigh = __builtin_convertvector(__builtin_convertvector(high, F32x8) / fMagnitude, I32x8);
+        const U8x32 bLow = reinterpret_cast<const U8x32&>(qLow), bHigh = reinterpret_cast<const U8x32&>(qHigh);
+        const U8x16 out = __builtin_shufflevector(bLow, bHigh, 0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60);
         std::memcpy(pOut, &out, sizeof out);
     };
     std::ptrdiff_t i = 0;
     // Two independent sums at a time, so the additions of one overlap the other's.
     for (; i + 32 <= lBytes; i += 32) {
-        V16s sumA = {}, sumB = {};
+        I16x16 sumA = {}, sumB = {};
         for (const Tap& t : taps) {
-            V16b a, b;
+            U8x16 a, b;
             std::memcpy(&a, p + i + t.lOffset, sizeof a);
             std::memcpy(&b, p + i + 16 + t.lOffset, sizeof b);
             const std::int16_t iValue = static_cast<std::int16_t>(t.lValue);
-            sumA += iValue * __builtin_convertvector(a, V16s);
-            sumB += iValue * __builtin_convertvector(b, V16s);
+            sumA += iValue * __builtin_convertvector(a, I16x16);
+            sumB += iValue * __builtin_convertvector(b, I16x16);
         }
         quotients(sumA, d + i);
         quotients(sumB, d + i + 16);
     }
     for (; i + 16 <= lBytes; i += 16) {
-        V16s sum = {};
+        I16x16 sum = {};
         for (const Tap& t : taps) {
-            V16b bytes;
+            U8x16 bytes;
             std::memcpy(&bytes, p + i + t.lOffset, sizeof bytes);
-            sum += static_cast<std::int16_t>(t.lValue) * __builtin_convertvector(bytes, V16s);
+            sum += static_cast<std::int16_t>(t.lValue) * __builtin_convertvector(bytes, I16x16);
         }
         quotients(sum, d + i);
     }
@@ -296,10 +292,6 @@ TINTOREL_ALWAYS_INLINE void convolveFast(const Job& j) {
     }
 }
 
-void convolveBaseline(const Job& j) { convolveFast(j); }
-TINTOREL_TARGET_SSE4 void convolveSSE4(const Job& j) { convolveFast(j); }
-TINTOREL_TARGET_AVX2 void convolveAVX2(const Job& j) { convolveFast(j); }
-TINTOREL_TARGET_AVX512 void convolveAVX512(const Job& j) { convolveFast(j); }
 
 }  // namespace
 
@@ -345,12 +337,7 @@ void convolveColumns(const PixelPlane& cSrc, const PixelPlane& cDst, const Prepa
           k.lDivisor < 0 ? -1 : 1, static_cast<float>(lMagnitude),
           static_cast<std::int32_t>(std::min<std::int64_t>(256 * lMagnitude - 1, INT32_MAX)),
           static_cast<double>(k.lDivisor)};
-    switch (k.eTarget) {
-        case VectorTarget::AVX512: convolveAVX512(j); break;
-        case VectorTarget::AVX2: convolveAVX2(j); break;
-        case VectorTarget::SSE4: convolveSSE4(j); break;
-        default: convolveBaseline(j); break;
-    }
+    TargetCopies<convolveFast>::For(k.eTarget)(j);
 }
 
 }  // namespace tintorel::detail

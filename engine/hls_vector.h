@@ -11,6 +11,7 @@
 #include <immintrin.h>
 
 #include "host/core/vector_target.h"
+#include "host/core/vector_types.h"
 
 // The helpers below pass vectors by value but are always inlined, so no call ever uses the
 // vector calling convention that this warning is about. (A helper that is not inlined, such
@@ -21,26 +22,19 @@
 
 namespace tintorel::detail {
 
-using V8f = float __attribute__((vector_size(32)));
-using V8m = std::int32_t __attribute__((vector_size(32)));   // lane masks and integers
-using V4d = double __attribute__((vector_size(32)));
-using V8d = double __attribute__((vector_size(64)));
-using V4i = std::int32_t __attribute__((vector_size(16)));
 
-using V8u8 = std::uint8_t __attribute__((vector_size(8)));
-using V16u8 = std::uint8_t __attribute__((vector_size(16)));
 
 struct HLS8 {
-    V8f h, s, l;
+    F32x8 h, s, l;
 };
 
-TINTOREL_ALWAYS_INLINE V8f select(V8m mask, V8f a, V8f b) { return mask ? a : b; }
+TINTOREL_ALWAYS_INLINE F32x8 select(I32x8 mask, F32x8 a, F32x8 b) { return mask ? a : b; }
 // The same choice for a condition that holds for every lane alike.
-TINTOREL_ALWAYS_INLINE V8f select(bool bCondition, V8f a, V8f b) { return bCondition ? a : b; }
+TINTOREL_ALWAYS_INLINE F32x8 select(bool bCondition, F32x8 a, F32x8 b) { return bCondition ? a : b; }
 
 // The channels of eight pixels (blue, green, red bytes from p on) as floats 0..255, byte by
 // byte (for targets without byte shuffles).
-TINTOREL_ALWAYS_INLINE void loadPixels8(const std::uint8_t* p, V8f& red, V8f& green, V8f& blue) {
+TINTOREL_ALWAYS_INLINE void loadPixels8(const std::uint8_t* p, F32x8& red, F32x8& green, F32x8& blue) {
     for (int k = 0; k < 8; ++k) {
         blue[k] = p[3 * k];
         green[k] = p[3 * k + 1];
@@ -55,12 +49,12 @@ struct ShuffleOrder {
 
 // The same from two 16-byte loads within the 24 bytes (p[0..15] and p[8..23]) and byte
 // shuffles: each channel's bytes are picked from both loads and the halves combined.
-TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE V8f widenLow8(__m128i v) {
+TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE F32x8 widenLow8(__m128i v) {
     const __m128i low = _mm_cvtepu8_epi32(v), high = _mm_cvtepu8_epi32(_mm_srli_si128(v, 4));
-    V4i l, h;
+    I32x4 l, h;
     __builtin_memcpy(&l, &low, 16);
     __builtin_memcpy(&h, &high, 16);
-    return __builtin_convertvector(__builtin_shufflevector(l, h, 0, 1, 2, 3, 4, 5, 6, 7), V8f);
+    return __builtin_convertvector(__builtin_shufflevector(l, h, 0, 1, 2, 3, 4, 5, 6, 7), F32x8);
 }
 // The bytes of eight pixels by channel: blue in bytes 0..7 and green in 8..15 of blueGreen,
 // red in 0..7 of red.
@@ -76,8 +70,8 @@ TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE void loadChannelBytes8(const std::ui
     blueGreen = _mm_or_si128(_mm_shuffle_epi8(a, order(kFirst)), _mm_shuffle_epi8(b, order(kSecond)));
     red = _mm_or_si128(_mm_shuffle_epi8(a, order(kRedFirst)), _mm_shuffle_epi8(b, order(kRedSecond)));
 }
-TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE void loadPixels8Shuffled(const std::uint8_t* p, V8f& red, V8f& green,
-                                                                      V8f& blue) {
+TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE void loadPixels8Shuffled(const std::uint8_t* p, F32x8& red, F32x8& green,
+                                                                      F32x8& blue) {
     __m128i blueGreen, reds;
     loadChannelBytes8(p, blueGreen, reds);
     blue = widenLow8(blueGreen);
@@ -88,8 +82,8 @@ TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE void loadPixels8Shuffled(const std::
 // x / 255 in single precision for whole numbers x 0..255: the double product with 1 / 255
 // rounded to single precision is that quotient for each of the 256 values (a test checks
 // them all), and costs less than a division.
-TINTOREL_ALWAYS_INLINE V8f over255(const V8f& x) {
-    return __builtin_convertvector(__builtin_convertvector(x, V8d) * (1.0 / 255.0), V8f);
+TINTOREL_ALWAYS_INLINE F32x8 over255(const F32x8& x) {
+    return __builtin_convertvector(__builtin_convertvector(x, F64x8) * (1.0 / 255.0), F32x8);
 }
 
 // HLSFromRGB for eight pixels whose channels are given as floats 0..255. Where the scalar
@@ -98,24 +92,24 @@ TINTOREL_ALWAYS_INLINE V8f over255(const V8f& x) {
 // hue is 0 (a gray, or red the largest with green equal to blue, since the hue's numerator
 // green - blue is a difference of distinct multiples of 1/255 otherwise) and 1 elsewhere.
 template <bool bHue = true>
-TINTOREL_ALWAYS_INLINE HLS8 hlsFromRgb8(V8f red, V8f green, V8f blue) {
-    const V8f r = over255(red), g = over255(green), b = over255(blue);
-    V8f fMax = r;
+TINTOREL_ALWAYS_INLINE HLS8 hlsFromRgb8(F32x8 red, F32x8 green, F32x8 blue) {
+    const F32x8 r = over255(red), g = over255(green), b = over255(blue);
+    F32x8 fMax = r;
     fMax = select(g > fMax, g, fMax);
     fMax = select(b > fMax, b, fMax);
-    V8f fMin = r;
+    F32x8 fMin = r;
     fMin = select(g < fMin, g, fMin);
     fMin = select(b < fMin, b, fMin);
-    const V8f l = (fMax + fMin) / 2.0f;
-    const V8m gray = fMax == fMin;
-    const V8f d = fMax - fMin;
+    const F32x8 l = (fMax + fMin) / 2.0f;
+    const I32x8 gray = fMax == fMin;
+    const F32x8 d = fMax - fMin;
     // The gray lanes divide by zero here; their results are replaced below.
-    const V8f s = d / select(l <= 0.5f, fMax + fMin, 2.0f - fMax - fMin);
-    const V8f zero = {};
-    const V8m redMax = r == fMax, greenMax = g == fMax;
-    V8f h;
+    const F32x8 s = d / select(l <= 0.5f, fMax + fMin, 2.0f - fMax - fMin);
+    const F32x8 zero = {};
+    const I32x8 redMax = r == fMax, greenMax = g == fMax;
+    F32x8 h;
     if constexpr (bHue) {
-        const V8f q = select(redMax, g - b, select(greenMax, b - r, r - g)) / d;
+        const F32x8 q = select(redMax, g - b, select(greenMax, b - r, r - g)) / d;
         h = select(redMax, q, select(greenMax, 2.0f + q, 4.0f + q));
     } else {
         h = select(redMax & (g == b), zero, zero + 1.0f);
@@ -126,25 +120,25 @@ TINTOREL_ALWAYS_INLINE HLS8 hlsFromRgb8(V8f red, V8f green, V8f blue) {
 // f x 255 for eight floats, exact in double precision, rounded half to even and clamped to
 // 0..255 (NaN gives 0), as whole numbers. The clamp is done in double and the result turned
 // into 32-bit lanes, for which every vector target has a conversion.
-TINTOREL_ALWAYS_INLINE V4i channelBytes4(V4d x) {
+TINTOREL_ALWAYS_INLINE I32x4 channelBytes4(F64x4 x) {
     x *= 255.0;
-    const V4d kRound = V4d{} + 6755399441055744.0;   // 2^52 + 2^51: rounds in the current mode
-    const V4d rounded = (x + kRound) - kRound;
-    return __builtin_convertvector(x >= 255.0 ? V4d{} + 255.0 : (x >= 0.0 ? rounded : V4d{}), V4i);
+    const F64x4 kRound = F64x4{} + 6755399441055744.0;   // 2^52 + 2^51: rounds in the current mode
+    const F64x4 rounded = (x + kRound) - kRound;
+    return __builtin_convertvector(x >= 255.0 ? F64x4{} + 255.0 : (x >= 0.0 ? rounded : F64x4{}), I32x4);
 }
 // The same for eight floats at once (one AVX-512 register, two AVX2 ones), whole numbers in
 // 32-bit lanes.
-TINTOREL_ALWAYS_INLINE V8m channelLevels8(const V8f& v) {
-    V8d x = __builtin_convertvector(v, V8d) * 255.0;
-    const V8d kRound = V8d{} + 6755399441055744.0;
-    const V8d rounded = (x + kRound) - kRound;
-    return __builtin_convertvector(x >= 255.0 ? V8d{} + 255.0 : (x >= 0.0 ? rounded : V8d{}), V8m);
+TINTOREL_ALWAYS_INLINE I32x8 channelLevels8(const F32x8& v) {
+    F64x8 x = __builtin_convertvector(v, F64x8) * 255.0;
+    const F64x8 kRound = F64x8{} + 6755399441055744.0;
+    const F64x8 rounded = (x + kRound) - kRound;
+    return __builtin_convertvector(x >= 255.0 ? F64x8{} + 255.0 : (x >= 0.0 ? rounded : F64x8{}), I32x8);
 }
 
 // The eight channel bytes of v (see channelBytes4), byte by byte.
-TINTOREL_ALWAYS_INLINE void storeChannelBytes(const V8f& v, std::uint8_t* pOut, int iStep) {
-    const V4i low = channelBytes4(__builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3), V4d));
-    const V4i high = channelBytes4(__builtin_convertvector(__builtin_shufflevector(v, v, 4, 5, 6, 7), V4d));
+TINTOREL_ALWAYS_INLINE void storeChannelBytes(const F32x8& v, std::uint8_t* pOut, int iStep) {
+    const I32x4 low = channelBytes4(__builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3), F64x4));
+    const I32x4 high = channelBytes4(__builtin_convertvector(__builtin_shufflevector(v, v, 4, 5, 6, 7), F64x4));
     for (int i = 0; i < 4; ++i) {
         pOut[iStep * i] = static_cast<std::uint8_t>(low[i]);
         pOut[iStep * (i + 4)] = static_cast<std::uint8_t>(high[i]);
@@ -152,23 +146,23 @@ TINTOREL_ALWAYS_INLINE void storeChannelBytes(const V8f& v, std::uint8_t* pOut, 
 }
 
 // Eight pixels' channels 0..255 (see channelBytes4) written as blue, green, red bytes from p on.
-TINTOREL_ALWAYS_INLINE void storePixels8(std::uint8_t* p, const V8f& red, const V8f& green, const V8f& blue) {
+TINTOREL_ALWAYS_INLINE void storePixels8(std::uint8_t* p, const F32x8& red, const F32x8& green, const F32x8& blue) {
     storeChannelBytes(blue, p, 3);
     storeChannelBytes(green, p + 1, 3);
     storeChannelBytes(red, p + 2, 3);
 }
 
 // The same by packing and byte shuffles, in one 16-byte and one 8-byte store.
-TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE __m128i channelBytes8(const V8f& v) {
-    const V8m levels = channelLevels8(v);
+TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE __m128i channelBytes8(const F32x8& v) {
+    const I32x8 levels = channelLevels8(v);
     __m128i l, h;
     __builtin_memcpy(&l, &levels, 16);
     __builtin_memcpy(&h, reinterpret_cast<const char*>(&levels) + 16, 16);
     const __m128i words = _mm_packus_epi32(l, h);
     return _mm_packus_epi16(words, words);   // the eight bytes, twice
 }
-TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE void storePixels8Shuffled(std::uint8_t* p, const V8f& red, const V8f& green,
-                                                                       const V8f& blue) {
+TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE void storePixels8Shuffled(std::uint8_t* p, const F32x8& red, const F32x8& green,
+                                                                       const F32x8& blue) {
     // From blue (bytes 0..7) and green (8..15) of one register and red of another.
     static constexpr ShuffleOrder kFirst = {{0, 8, -1, 1, 9, -1, 2, 10, -1, 3, 11, -1, 4, 12, -1, 5}};
     static constexpr ShuffleOrder kFirstRed = {{-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1}};
@@ -186,13 +180,13 @@ TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE void storePixels8Shuffled(std::uint8
 // RGBFromHLS for eight pixels, up to the channels 0..1 (which storePixels8 turns into bytes).
 // The hue is a vector, or one float for every lane (then the sextant is chosen once).
 template <class Hue>
-TINTOREL_ALWAYS_INLINE void rgbFromHls8(Hue h, V8f s, V8f l, V8f& red, V8f& green, V8f& blue) {
-    const V8f fMin = select(l <= 0.5f, l * (1.0f - s), l - s * (1.0f - l));
-    const V8f fMax = 2.0f * l - fMin;
-    const V8f fSpan = fMax - fMin;
+TINTOREL_ALWAYS_INLINE void rgbFromHls8(Hue h, F32x8 s, F32x8 l, F32x8& red, F32x8& green, F32x8& blue) {
+    const F32x8 fMin = select(l <= 0.5f, l * (1.0f - s), l - s * (1.0f - l));
+    const F32x8 fMax = 2.0f * l - fMin;
+    const F32x8 fSpan = fMax - fMin;
     const auto below0 = h < 0.0f, below1 = h < 1.0f, below2 = h < 2.0f, below3 = h < 3.0f, below4 = h < 4.0f;
     // Each sextant's formulas, chosen from the highest to the lowest.
-    V8f r = fMin + (h - 4.0f) * fSpan, g = fMin, b = fMax;                      // h >= 4
+    F32x8 r = fMin + (h - 4.0f) * fSpan, g = fMin, b = fMax;                      // h >= 4
     r = select(below4, fMin, r);                                                // 3 <= h < 4
     g = select(below4, fMin - (h - 4.0f) * fSpan, g);
     b = select(below4, fMax, b);
@@ -208,7 +202,7 @@ TINTOREL_ALWAYS_INLINE void rgbFromHls8(Hue h, V8f s, V8f l, V8f& red, V8f& gree
     r = select(below0, fMax, r);                                                // h < 0
     g = select(below0, fMin, g);
     b = select(below0, fMin - h * fSpan, b);
-    const V8m gray = s == 0.0f;
+    const I32x8 gray = s == 0.0f;
     r = select(gray, l, r);
     g = select(gray, l, g);
     b = select(gray, l, b);

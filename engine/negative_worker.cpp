@@ -1,7 +1,7 @@
 #include "engine/negative_worker.h"
 
 #include "host/core/thread_pool.h"
-#include "host/core/vector_target.h"
+#include "host/core/vector_dispatch.h"
 
 namespace tintorel {
 namespace {
@@ -10,10 +10,6 @@ namespace {
 TINTOREL_ALWAYS_INLINE void invertRow(std::uint8_t* p, std::int32_t lBytes) {
     for (std::int32_t i = 0; i < lBytes; ++i) p[i] = static_cast<std::uint8_t>(~p[i]);
 }
-void invertBaseline(std::uint8_t* p, std::int32_t n) { invertRow(p, n); }
-TINTOREL_TARGET_SSE4 void invertSSE4(std::uint8_t* p, std::int32_t n) { invertRow(p, n); }
-TINTOREL_TARGET_AVX2 void invertAVX2(std::uint8_t* p, std::int32_t n) { invertRow(p, n); }
-TINTOREL_TARGET_AVX512 void invertAVX512(std::uint8_t* p, std::int32_t n) { invertRow(p, n); }
 
 }  // namespace
 
@@ -25,10 +21,7 @@ void NegativeImage(cImageProcessDIB& cEngine, cDIBSection& cPicture, cDIBSection
         return;
     }
     cImageProcessDIB::CheckPair(cPicture, cWork);
-    void (*run)(std::uint8_t*, std::int32_t) = invertBaseline;
-    if (eTarget == detail::VectorTarget::SSE4) run = invertSSE4;
-    if (eTarget == detail::VectorTarget::AVX2) run = invertAVX2;
-    if (eTarget == detail::VectorTarget::AVX512) run = invertAVX512;
+    const auto run = detail::TargetCopies<invertRow>::For(eTarget);
     // Pixel bytes only: the row padding stays as it was. The work buffer is scratch, and the
     // picture is all the result: it is inverted where it lies.
     const std::ptrdiff_t lStride = cPicture.BytesPerScanLine();

@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "engine/tone_worker.h"
-#include "host/core/vector_target.h"
 #include "host/core/random.h"
+#include "host/core/vector_dispatch.h"
+#include "host/core/vector_types.h"
 
 // The vector helpers below are always inlined: no call uses the vector calling convention.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -14,6 +15,16 @@
 namespace tintorel {
 
 namespace {
+
+using detail::F64x4;
+using detail::I32x4;
+using detail::I64x4;
+using detail::I8x32;
+using detail::U16x16;
+using detail::U32x8;
+using detail::U64x4;
+using detail::U8x32;
+
 // Draws per pixel: one to decide whether the pixel is changed (random mode), then one each
 // for blue, green and red. Draw k of pixel (x, r) is number ((r x W) + x) x 4 + k of the
 // call's stream, so the picture doesn't depend on how the columns are split.
@@ -41,9 +52,6 @@ inline void noisePixel(const Noise& n, std::uint8_t* p, std::uint64_t uDraw) {
     }
 }
 
-using V8u = std::uint32_t __attribute__((vector_size(32)));
-using V32b = std::uint8_t __attribute__((vector_size(32)));
-using V32s = std::int8_t __attribute__((vector_size(32)));
 
 // ---- Ranges up to 128 either way (percentages -100..100): whole numbers, 32 pixels at a time.
 //
@@ -88,8 +96,8 @@ constexpr BlockLayout makeBlockLayout() {
 }
 constexpr BlockLayout kLayout = makeBlockLayout();
 
-TINTOREL_ALWAYS_INLINE V8u load8(const std::uint32_t (&aLanes)[8]) {
-    V8u v;
+TINTOREL_ALWAYS_INLINE U32x8 load8(const std::uint32_t (&aLanes)[8]) {
+    U32x8 v;
     std::memcpy(&v, aLanes, sizeof v);
     return v;
 }
@@ -99,8 +107,8 @@ constexpr std::uint32_t kHashMul1 = 0x7FEB352Du, kHashMul2 = 0x846CA68Bu;
 
 // host::Hash32 in eight lanes (a copy of it here: host's Hash32 is not always inlined, and a
 // vector instance of it would take vectors across a call built for another target).
-TINTOREL_ALWAYS_INLINE V8u hash8(const V8u& uIn) {
-    V8u x = uIn;
+TINTOREL_ALWAYS_INLINE U32x8 hash8(const U32x8& uIn) {
+    U32x8 x = uIn;
     x ^= x >> 16;
     x *= kHashMul1;
     x ^= x >> 15;
@@ -133,9 +141,8 @@ TINTOREL_ALWAYS_INLINE constexpr T unhash32(const T& uIn) {
 static_assert(unhash32(host::Hash32(0x2545F491u)) == 0x2545F491u && unhash32(host::Hash32(0xFFFFFFFFu)) == 0xFFFFFFFFu);
 
 // Appends to aBlocks the blocks of the counters whose lane of uKeep is set.
-TINTOREL_ALWAYS_INLINE void appendBlocks(std::vector<std::uint32_t>& aBlocks, const V8u& uCounters, const V8u& uKeep) {
-    using V4q = std::uint64_t __attribute__((vector_size(32)));
-    const V4q uAny = (V4q)uKeep;
+TINTOREL_ALWAYS_INLINE void appendBlocks(std::vector<std::uint32_t>& aBlocks, const U32x8& uCounters, const U32x8& uKeep) {
+    const U64x4 uAny = (U64x4)uKeep;
     if ((uAny[0] | uAny[1] | uAny[2] | uAny[3]) == 0) return;
     for (int i = 0; i < 8; ++i)
         if (uKeep[i] != 0) aBlocks.push_back(static_cast<std::uint32_t>(uCounters[i] / kBlockDraws));
@@ -153,21 +160,21 @@ TINTOREL_ALWAYS_INLINE std::vector<std::uint32_t> halfwayBlocks(const host::Rand
     const int s = std::countr_zero(static_cast<std::uint64_t>(lRange < 0 ? -lRange : lRange));
     const auto uLast = static_cast<std::uint32_t>(uDraws - 1);
     const auto uChannels = static_cast<std::uint32_t>(kDrawsPerPixel - 1);  // a counter's draw within its pixel
-    const V8u uLanes = {0, 1, 2, 3, 4, 5, 6, 7};
+    const U32x8 uLanes = {0, 1, 2, 3, 4, 5, 6, 7};
     if (uDraws < (256u << s)) {
         for (std::uint32_t k = 0; k < uDraws; k += 8) {
-            const V8u uCounters = k + uLanes;
-            const V8u uScaled = (hash8(hash8(uCounters ^ cRandom.KeyLow()) ^ cRandom.KeyHigh()) >> 8) * static_cast<std::uint32_t>(lRange);
+            const U32x8 uCounters = k + uLanes;
+            const U32x8 uScaled = (hash8(hash8(uCounters ^ cRandom.KeyLow()) ^ cRandom.KeyHigh()) >> 8) * static_cast<std::uint32_t>(lRange);
             appendBlocks(aBlocks, uCounters,
-                         (V8u)((uCounters <= uLast) & ((uCounters & uChannels) != 0) & ((uScaled & 0xFFFFFFu) == 0x800000u)));
+                         (U32x8)((uCounters <= uLast) & ((uCounters & uChannels) != 0) & ((uScaled & 0xFFFFFFu) == 0x800000u)));
         }
     } else {
         for (std::uint32_t k = 0; k < (256u << s); k += 8) {
             // For number j x 256 + l: the bits (b << 8) | l, b's top s bits being j, then the half.
-            const V8u uNumbers = k + uLanes;
-            const V8u uBits = (((uNumbers >> 8) << (31 - s)) << 1) | (0x80000000u >> s) | (uNumbers & 255u);
-            const V8u uCounters = unhash32(unhash32(uBits) ^ cRandom.KeyHigh()) ^ cRandom.KeyLow();
-            appendBlocks(aBlocks, uCounters, (V8u)((uCounters <= uLast) & ((uCounters & uChannels) != 0)));
+            const U32x8 uNumbers = k + uLanes;
+            const U32x8 uBits = (((uNumbers >> 8) << (31 - s)) << 1) | (0x80000000u >> s) | (uNumbers & 255u);
+            const U32x8 uCounters = unhash32(unhash32(uBits) ^ cRandom.KeyHigh()) ^ cRandom.KeyLow();
+            appendBlocks(aBlocks, uCounters, (U32x8)((uCounters <= uLast) & ((uCounters & uChannels) != 0)));
         }
     }
     std::sort(aBlocks.begin(), aBlocks.end());
@@ -195,7 +202,7 @@ TINTOREL_ALWAYS_INLINE BlockKeys blockKeys(const host::RandomStream& cRandom, st
 // every 2^16 draws (512 blocks), so a run makes these again only when it does.
 struct OffsetProducts {
     std::uint32_t uFirstLow = ~0u;  // none yet: first & 127 is below 128
-    V8u aChannel[3][4] = {}, aPixel[3][2] = {};
+    U32x8 aChannel[3][4] = {}, aPixel[3][2] = {};
 };
 
 template <bool bRandom>
@@ -210,8 +217,8 @@ TINTOREL_ALWAYS_INLINE void updateOffsetProducts(OffsetProducts& t, std::uint32_
 }
 
 // BitsAt for the eight draws whose offset products are uOffsetProducts.
-TINTOREL_ALWAYS_INLINE V8u bits8(const BlockKeys& k, const V8u& uOffsetProducts) {
-    V8u x = k.uFirstProduct + uOffsetProducts;
+TINTOREL_ALWAYS_INLINE U32x8 bits8(const BlockKeys& k, const U32x8& uOffsetProducts) {
+    U32x8 x = k.uFirstProduct + uOffsetProducts;
     x ^= x >> 15;
     x *= kHashMul2;
     x ^= k.uSecond;
@@ -224,30 +231,29 @@ TINTOREL_ALWAYS_INLINE V8u bits8(const BlockKeys& k, const V8u& uOffsetProducts)
 // The noise on the block's 96 bytes at p, none of whose values falls halfway.
 template <bool bRandom>
 TINTOREL_ALWAYS_INLINE void noiseBlock(const Noise& n, OffsetProducts& t, std::uint8_t* __restrict p, std::uint64_t uBlockDraw) {
-    using V16h = std::uint16_t __attribute__((vector_size(32)));
     const BlockKeys k = blockKeys(n.cRandom, uBlockDraw);
     updateOffsetProducts<bRandom>(t, k.uFirstLow);
     for (int q = 0; q < 3; ++q) {
-        V8u r[4];
+        U32x8 r[4];
         for (int v = 0; v < 4; ++v) r[v] = (bits8(k, t.aChannel[q][v]) >> 8) * n.uRange + n.uBias;
         // The four top bytes into the lanes' four bytes: in 16-bit halves, a takes r0's high
         // half and r2's, b r1's and r3's; the even bytes come from a moved down, the odd from b.
-        const V16h a = __builtin_shufflevector((V16h)(r[0] >> 16), (V16h)r[2], 0, 17, 2, 19, 4, 21, 6, 23, 8, 25, 10, 27, 12, 29, 14, 31);
-        const V16h b = __builtin_shufflevector((V16h)(r[1] >> 16), (V16h)r[3], 0, 17, 2, 19, 4, 21, 6, 23, 8, 25, 10, 27, 12, 29, 14, 31);
-        const V32s o = (V32s)((V32b)(V16h{} + 0xFF00) != 0 ? (V32b)b : (V32b)(a >> 8));
+        const U16x16 a = __builtin_shufflevector((U16x16)(r[0] >> 16), (U16x16)r[2], 0, 17, 2, 19, 4, 21, 6, 23, 8, 25, 10, 27, 12, 29, 14, 31);
+        const U16x16 b = __builtin_shufflevector((U16x16)(r[1] >> 16), (U16x16)r[3], 0, 17, 2, 19, 4, 21, 6, 23, 8, 25, 10, 27, 12, 29, 14, 31);
+        const I8x32 o = (I8x32)((U8x32)(U16x16{} + 0xFF00) != 0 ? (U8x32)b : (U8x32)(a >> 8));
         // p + o clamped to 0..255 is min(max(p, lowest), highest) + o, where, with
         // m = max(o, 0), lowest = m - o (that is max(-o, 0)) and highest = 255 - m keep the sum
         // in range.
-        const V32b m = (V32b)(o > 0 ? o : V32s{});
-        V32b before;
+        const U8x32 m = (U8x32)(o > 0 ? o : I8x32{});
+        U8x32 before;
         std::memcpy(&before, p + 32 * q, sizeof before);
-        const V32b lowest = m - (V32b)o, highest = ~m;
-        const V32b raised = before > lowest ? before : lowest;
-        V32b after = (raised < highest ? raised : highest) + (V32b)o;
+        const U8x32 lowest = m - (U8x32)o, highest = ~m;
+        const U8x32 raised = before > lowest ? before : lowest;
+        U8x32 after = (raised < highest ? raised : highest) + (U8x32)o;
         if constexpr (bRandom) {
-            const V8u uFirst = (V8u)(bits8(k, t.aPixel[q][0]) >= n.uChangeFrom);
-            const V8u uSecond = (V8u)(bits8(k, t.aPixel[q][1]) >= n.uChangeFrom);
-            const V32b change = (V32b)load8(kLayout.uFirstPixelBytes[q]) != 0 ? (V32b)uFirst : (V32b)uSecond;
+            const U32x8 uFirst = (U32x8)(bits8(k, t.aPixel[q][0]) >= n.uChangeFrom);
+            const U32x8 uSecond = (U32x8)(bits8(k, t.aPixel[q][1]) >= n.uChangeFrom);
+            const U8x32 change = (U8x32)load8(kLayout.uFirstPixelBytes[q]) != 0 ? (U8x32)uFirst : (U8x32)uSecond;
             after = change != 0 ? after : before;
         }
         std::memcpy(p + 32 * q, &after, sizeof after);
@@ -288,55 +294,52 @@ TINTOREL_ALWAYS_INLINE void narrowNoiseRun(const Noise& n, std::uint8_t* p, std:
 // ---- Wider ranges: eight pixels at a time in double, the same draws (the hash in 32-bit
 // lanes) and the same arithmetic per channel as noisePixel, so every byte is the reference's.
 // Counters stay below 2^32 within a run of pixels (a picture has fewer than 2^30 pixels).
-using V4d = double __attribute__((vector_size(32)));
-using V4l = std::int64_t __attribute__((vector_size(32)));
-using V4i = std::int32_t __attribute__((vector_size(16)));
 
 // u for eight counters, as UniformAt gives it (24 bits times 2^-24, exact in double), in two
 // halves of four.
-TINTOREL_ALWAYS_INLINE void uniform8(const host::RandomStream& cRandom, std::uint64_t uFirst, const V8u& uSteps,
-                                     V4d& low, V4d& high) {
-    const V8u counter = static_cast<std::uint32_t>(uFirst) + uSteps;
+TINTOREL_ALWAYS_INLINE void uniform8(const host::RandomStream& cRandom, std::uint64_t uFirst, const U32x8& uSteps,
+                                     F64x4& low, F64x4& high) {
+    const U32x8 counter = static_cast<std::uint32_t>(uFirst) + uSteps;
     const std::uint32_t uHigh = static_cast<std::uint32_t>(uFirst >> 32) + cRandom.KeyHigh();
     // 24-bit values: as 32-bit integers they convert to double with the vector instruction.
-    const V8u bits = hash8(hash8(counter ^ cRandom.KeyLow()) ^ uHigh) >> 8;
-    const V4i l = __builtin_shufflevector(reinterpret_cast<const V4i*>(&bits)[0], reinterpret_cast<const V4i*>(&bits)[0], 0, 1, 2, 3);
-    const V4i h = __builtin_shufflevector(reinterpret_cast<const V4i*>(&bits)[1], reinterpret_cast<const V4i*>(&bits)[1], 0, 1, 2, 3);
-    low = __builtin_convertvector(l, V4d) * 0x1p-24;
-    high = __builtin_convertvector(h, V4d) * 0x1p-24;
+    const U32x8 bits = hash8(hash8(counter ^ cRandom.KeyLow()) ^ uHigh) >> 8;
+    const I32x4 l = __builtin_shufflevector(reinterpret_cast<const I32x4*>(&bits)[0], reinterpret_cast<const I32x4*>(&bits)[0], 0, 1, 2, 3);
+    const I32x4 h = __builtin_shufflevector(reinterpret_cast<const I32x4*>(&bits)[1], reinterpret_cast<const I32x4*>(&bits)[1], 0, 1, 2, 3);
+    low = __builtin_convertvector(l, F64x4) * 0x1p-24;
+    high = __builtin_convertvector(h, F64x4) * 0x1p-24;
 }
 
 // The new channel values as whole numbers in double: rounded half to even, clamped to 0..255
 // (NaN gives 0).
-TINTOREL_ALWAYS_INLINE V4d noiseValues(const V4d& v, const V4d& u, const Noise& n) {
-    const V4d kRound = V4d{} + 6755399441055744.0;
-    const V4d d = (v - n.dHalf) + u * n.dRange;
-    const V4d rounded = (d + kRound) - kRound;
-    return d >= 255.0 ? V4d{} + 255.0 : (d >= 0.0 ? rounded : V4d{});
+TINTOREL_ALWAYS_INLINE F64x4 noiseValues(const F64x4& v, const F64x4& u, const Noise& n) {
+    const F64x4 kRound = F64x4{} + 6755399441055744.0;
+    const F64x4 d = (v - n.dHalf) + u * n.dRange;
+    const F64x4 rounded = (d + kRound) - kRound;
+    return d >= 255.0 ? F64x4{} + 255.0 : (d >= 0.0 ? rounded : F64x4{});
 }
 
 TINTOREL_ALWAYS_INLINE void wideNoiseRun(const Noise& n, std::uint8_t* p, std::int32_t lCount, std::uint64_t uFirstDraw) {
-    const V8u uPixels = {0, 4, 8, 12, 16, 20, 24, 28};
+    const U32x8 uPixels = {0, 4, 8, 12, 16, 20, 24, 28};
     std::int32_t k = 0;
     // Within 2^32 of the run's first draw the counters' high halves don't change.
     const bool bOneHigh = (uFirstDraw >> 32) == ((uFirstDraw + std::uint64_t(lCount) * kDrawsPerPixel) >> 32);
     for (; bOneHigh && k + 8 <= lCount; k += 8) {
         const std::uint64_t uBase = uFirstDraw + std::uint64_t(k) * kDrawsPerPixel;
-        V4l keepLow = V4l{} - 1, keepHigh = V4l{} - 1;   // every pixel changes unless random mode says not
+        I64x4 keepLow = I64x4{} - 1, keepHigh = I64x4{} - 1;   // every pixel changes unless random mode says not
         if (n.bRandom) {
-            V4d uLow, uHigh;
+            F64x4 uLow, uHigh;
             uniform8(n.cRandom, uBase, uPixels, uLow, uHigh);
             keepLow = n.dPercent < uLow * 100.0;
             keepHigh = n.dPercent < uHigh * 100.0;
         }
         for (int c = 0; c < 3; ++c) {
-            V4d uLow, uHigh;
+            F64x4 uLow, uHigh;
             uniform8(n.cRandom, uBase + 1 + std::uint64_t(c), uPixels, uLow, uHigh);
             std::uint8_t* q = p + 3 * k + c;
-            const V4d vLow = {double(q[0]), double(q[3]), double(q[6]), double(q[9])};
-            const V4d vHigh = {double(q[12]), double(q[15]), double(q[18]), double(q[21])};
-            const V4i outLow = __builtin_convertvector(keepLow ? noiseValues(vLow, uLow, n) : vLow, V4i);
-            const V4i outHigh = __builtin_convertvector(keepHigh ? noiseValues(vHigh, uHigh, n) : vHigh, V4i);
+            const F64x4 vLow = {double(q[0]), double(q[3]), double(q[6]), double(q[9])};
+            const F64x4 vHigh = {double(q[12]), double(q[15]), double(q[18]), double(q[21])};
+            const I32x4 outLow = __builtin_convertvector(keepLow ? noiseValues(vLow, uLow, n) : vLow, I32x4);
+            const I32x4 outHigh = __builtin_convertvector(keepHigh ? noiseValues(vHigh, uHigh, n) : vHigh, I32x4);
             for (int j = 0; j < 4; ++j) {
                 q[3 * j] = static_cast<std::uint8_t>(outLow[j]);
                 q[3 * (j + 4)] = static_cast<std::uint8_t>(outHigh[j]);
@@ -361,30 +364,9 @@ struct NoiseLoops {
     void (*run)(Form, const Noise&, std::uint8_t*, std::int32_t, std::uint64_t);
 };
 
-using Halfway = std::vector<std::uint32_t>;
-Halfway halfwayBaseline(const host::RandomStream& c, std::int64_t l, std::uint64_t u) { return halfwayBlocks(c, l, u); }
-TINTOREL_TARGET_SSE4 Halfway halfwaySSE4(const host::RandomStream& c, std::int64_t l, std::uint64_t u) { return halfwayBlocks(c, l, u); }
-TINTOREL_TARGET_AVX2 Halfway halfwayAVX2(const host::RandomStream& c, std::int64_t l, std::uint64_t u) { return halfwayBlocks(c, l, u); }
-TINTOREL_TARGET_AVX512 Halfway halfwayAVX512(const host::RandomStream& c, std::int64_t l, std::uint64_t u) {
-    return halfwayBlocks(c, l, u);
-}
-
-void noiseBaseline(Form e, const Noise& n, std::uint8_t* p, std::int32_t c, std::uint64_t d) { noiseRun(e, n, p, c, d); }
-TINTOREL_TARGET_SSE4 void noiseSSE4(Form e, const Noise& n, std::uint8_t* p, std::int32_t c, std::uint64_t d) {
-    noiseRun(e, n, p, c, d);
-}
-TINTOREL_TARGET_AVX2 void noiseAVX2(Form e, const Noise& n, std::uint8_t* p, std::int32_t c, std::uint64_t d) {
-    noiseRun(e, n, p, c, d);
-}
-TINTOREL_TARGET_AVX512 void noiseAVX512(Form e, const Noise& n, std::uint8_t* p, std::int32_t c, std::uint64_t d) {
-    noiseRun(e, n, p, c, d);
-}
 
 NoiseLoops loopsFor(detail::VectorTarget eTarget) {
-    if (eTarget == detail::VectorTarget::SSE4) return {halfwaySSE4, noiseSSE4};
-    if (eTarget == detail::VectorTarget::AVX2) return {halfwayAVX2, noiseAVX2};
-    if (eTarget == detail::VectorTarget::AVX512) return {halfwayAVX512, noiseAVX512};
-    return {halfwayBaseline, noiseBaseline};
+    return {detail::TargetCopies<halfwayBlocks>::For(eTarget), detail::TargetCopies<noiseRun>::For(eTarget)};
 }
 
 }  // namespace

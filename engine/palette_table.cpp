@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "engine/cPalette.h"
-#include "host/core/vector_target.h"
+#include "host/core/vector_dispatch.h"
 
 namespace tintorel::detail {
 namespace {
@@ -104,25 +104,6 @@ TINTOREL_ALWAYS_INLINE void fillCellWith(const std::uint32_t* pColours, std::int
 }
 
 using FillCell = void (*)(const std::uint32_t*, std::int32_t, std::uint32_t, std::uint8_t*);
-void fillCellBaseline(const std::uint32_t* p, std::int32_t n, std::uint32_t u, std::uint8_t* q) { fillCellWith(p, n, u, q); }
-TINTOREL_TARGET_SSE4 void fillCellSSE4(const std::uint32_t* p, std::int32_t n, std::uint32_t u, std::uint8_t* q) {
-    fillCellWith(p, n, u, q);
-}
-TINTOREL_TARGET_AVX2 void fillCellAVX2(const std::uint32_t* p, std::int32_t n, std::uint32_t u, std::uint8_t* q) {
-    fillCellWith(p, n, u, q);
-}
-TINTOREL_TARGET_AVX512 void fillCellAVX512(const std::uint32_t* p, std::int32_t n, std::uint32_t u, std::uint8_t* q) {
-    fillCellWith(p, n, u, q);
-}
-
-FillCell fillCellFor(VectorTarget e) {
-    switch (e) {
-        case VectorTarget::SSE4: return fillCellSSE4;
-        case VectorTarget::AVX2: return fillCellAVX2;
-        case VectorTarget::AVX512: return fillCellAVX512;
-        default: return fillCellBaseline;
-    }
-}
 
 }  // namespace
 
@@ -154,7 +135,7 @@ PaletteTable::PaletteTable(const cPalette& cPal) : m_cPal(cPal) {
     // The rest stays untouched until a cell is filled: only filled blocks are read.
     for (std::int32_t k = 0; k < cPal.Count(); ++k)
         std::memset(m_pAnswers.get() + std::size_t(1 + k) * kBlockSize, k, kBlockSize);
-    m_pFillCell = fillCellFor(ActiveVectorTarget());
+    m_pFillCell = TargetCopies<fillCellWith>::For(ActiveVectorTarget());
 }
 
 PaletteTable::~PaletteTable() = default;

@@ -6,7 +6,8 @@
 #include <immintrin.h>
 
 #include "engine/tile_write_back.h"
-#include "host/core/vector_target.h"
+#include "host/core/vector_dispatch.h"
+#include "host/core/vector_types.h"
 
 // The vector helpers are always inlined: no call uses the vector calling convention.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -40,8 +41,6 @@ constexpr std::int32_t kPieceColumns = 512;
 // Thirty-two bytes at a time in explicit byte vectors (min and max are single instructions on
 // every target), sixty-four on AVX-512; a row's last bytes by one more vector that ends with
 // it, or one byte at a time in rows under a vector.
-using V32b = std::uint8_t __attribute__((vector_size(32)));
-using V64b = std::uint8_t __attribute__((vector_size(64)));
 template <class V>
 TINTOREL_ALWAYS_INLINE V vmin(const V& a, const V& b) { return a < b ? a : b; }
 template <class V>
@@ -134,10 +133,10 @@ TINTOREL_ALWAYS_INLINE void sortColumns(const std::uint8_t* a, const std::uint8_
                                         std::ptrdiff_t lCount, std::uint8_t* lo, std::uint8_t* mid, std::uint8_t* hi,
                                         std::ptrdiff_t lAhead) {
     std::ptrdiff_t i = 0;
-    if constexpr (bWide) sortColumnsBy<eRank, V64b>(a, b, c, lCount, lo, mid, hi, lAhead, i);
-    sortColumnsBy<eRank, V32b>(a, b, c, lCount, lo, mid, hi, lAhead, i);
+    if constexpr (bWide) sortColumnsBy<eRank, U8x64>(a, b, c, lCount, lo, mid, hi, lAhead, i);
+    sortColumnsBy<eRank, U8x32>(a, b, c, lCount, lo, mid, hi, lAhead, i);
     i = lastVectorAt(i, lCount);
-    sortColumnsBy<eRank, V32b>(a, b, c, lCount, lo, mid, hi, lAhead, i);
+    sortColumnsBy<eRank, U8x32>(a, b, c, lCount, lo, mid, hi, lAhead, i);
     for (; i < lCount; ++i) {
         lo[i] = min3(a[i], b[i], c[i]);
         mid[i] = med3(a[i], b[i], c[i]);
@@ -151,10 +150,10 @@ template <Rank eRank, bool bWide>
 TINTOREL_ALWAYS_INLINE void sortTwoRows(const std::uint8_t* a, std::ptrdiff_t lRow, std::ptrdiff_t lCount,
                                         std::uint8_t* s1, std::uint8_t* s2, std::ptrdiff_t lStride) {
     std::ptrdiff_t i = 0;
-    if constexpr (bWide) sortTwoRowsBy<eRank, V64b>(a, lRow, lCount, s1, s2, lStride, i);
-    sortTwoRowsBy<eRank, V32b>(a, lRow, lCount, s1, s2, lStride, i);
+    if constexpr (bWide) sortTwoRowsBy<eRank, U8x64>(a, lRow, lCount, s1, s2, lStride, i);
+    sortTwoRowsBy<eRank, U8x32>(a, lRow, lCount, s1, s2, lStride, i);
     i = lastVectorAt(i, lCount);
-    sortTwoRowsBy<eRank, V32b>(a, lRow, lCount, s1, s2, lStride, i);
+    sortTwoRowsBy<eRank, U8x32>(a, lRow, lCount, s1, s2, lStride, i);
     for (; i < lCount; ++i)
         for (int k = 0; k < 2; ++k) {
             const std::uint8_t* w = a + k * lRow + i;
@@ -167,11 +166,11 @@ TINTOREL_ALWAYS_INLINE void sortTwoRows(const std::uint8_t* a, std::ptrdiff_t lR
 
 // lOut bytes of answers from d on, from the sorted columns one pixel left of them on.
 // The 32 bytes 3 and 6 bytes on from x0, of x0 and the 32 bytes x1 after it.
-TINTOREL_ALWAYS_INLINE V32b on3(const V32b& x0, const V32b& x1) {
+TINTOREL_ALWAYS_INLINE U8x32 on3(const U8x32& x0, const U8x32& x1) {
     return __builtin_shufflevector(x0, x1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
                                    24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34);
 }
-TINTOREL_ALWAYS_INLINE V32b on6(const V32b& x0, const V32b& x1) {
+TINTOREL_ALWAYS_INLINE U8x32 on6(const U8x32& x0, const U8x32& x1) {
     return __builtin_shufflevector(x0, x1, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26,
                                    27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37);
 }
@@ -184,23 +183,23 @@ template <Rank eRank>
 TINTOREL_ALWAYS_INLINE void combineColumnsShifted(const std::uint8_t* lo, const std::uint8_t* mid, const std::uint8_t* hi,
                                                   std::uint8_t* d, std::ptrdiff_t lOut, std::ptrdiff_t& i) {
     if (lOut + 6 < 64) return;
-    V32b l0 = load<V32b>(lo), m0 = load<V32b>(mid), h0 = load<V32b>(hi);
+    U8x32 l0 = load<U8x32>(lo), m0 = load<U8x32>(mid), h0 = load<U8x32>(hi);
     for (; i + 64 <= lOut + 6; i += 32) {
-        V32b out;
+        U8x32 out;
         if constexpr (eRank != Rank::Maximum) {
-            const V32b l1 = load<V32b>(lo + i + 32);
+            const U8x32 l1 = load<U8x32>(lo + i + 32);
             out = eRank == Rank::Minimum ? vmin(vmin(l0, on3(l0, l1)), on6(l0, l1))
                                          : vmax(vmax(l0, on3(l0, l1)), on6(l0, l1));
             l0 = l1;
         }
         if constexpr (eRank != Rank::Minimum) {
-            const V32b h1 = load<V32b>(hi + i + 32);
-            const V32b c = eRank == Rank::Maximum ? vmax(vmax(h0, on3(h0, h1)), on6(h0, h1))
+            const U8x32 h1 = load<U8x32>(hi + i + 32);
+            const U8x32 c = eRank == Rank::Maximum ? vmax(vmax(h0, on3(h0, h1)), on6(h0, h1))
                                                   : vmin(vmin(h0, on3(h0, h1)), on6(h0, h1));
             out = eRank == Rank::Maximum ? c : out;
             h0 = h1;
             if constexpr (eRank == Rank::Median) {
-                const V32b m1 = load<V32b>(mid + i + 32);
+                const U8x32 m1 = load<U8x32>(mid + i + 32);
                 out = vmed(out, vmed(m0, on3(m0, m1), on6(m0, m1)), c);
                 m0 = m1;
             }
@@ -215,10 +214,10 @@ template <Rank eRank, bool bWide = false, bool bShift = false>
 TINTOREL_ALWAYS_INLINE void combineColumns(const std::uint8_t* lo, const std::uint8_t* mid, const std::uint8_t* hi,
                                            std::uint8_t* d, std::ptrdiff_t lOut, std::ptrdiff_t i = 0) {
     if constexpr (bShift) combineColumnsShifted<eRank>(lo, mid, hi, d, lOut, i);
-    if constexpr (bWide) combineColumnsBy<eRank, V64b>(lo, mid, hi, d, lOut, i);
-    combineColumnsBy<eRank, V32b>(lo, mid, hi, d, lOut, i);
+    if constexpr (bWide) combineColumnsBy<eRank, U8x64>(lo, mid, hi, d, lOut, i);
+    combineColumnsBy<eRank, U8x32>(lo, mid, hi, d, lOut, i);
     i = lastVectorAt(i, lOut);
-    combineColumnsBy<eRank, V32b>(lo, mid, hi, d, lOut, i);
+    combineColumnsBy<eRank, U8x32>(lo, mid, hi, d, lOut, i);
     for (; i < lOut; ++i) {
         if constexpr (eRank == Rank::Minimum) d[i] = min3(lo[i], lo[i + 3], lo[i + 6]);
         if constexpr (eRank == Rank::Maximum) d[i] = max3(hi[i], hi[i + 3], hi[i + 6]);
@@ -409,26 +408,7 @@ void rankScalar(const PixelPlane& cSrc, const PixelPlane& cDst, Rank eRank, std:
 
 using RankRows = void (*)(const PixelPlane&, const PixelPlane&, Rank, std::int32_t, std::int32_t, std::int32_t,
                           std::int32_t);
-void tileBaseline(const RankTile& t) { rankTile<false, false>(t); }
-TINTOREL_TARGET_SSE4 void tileSSE4(const RankTile& t) { rankTile<false, true>(t); }
-TINTOREL_TARGET_AVX2 void tileAVX2(const RankTile& t) { rankTile<false, true>(t); }
-TINTOREL_TARGET_AVX512 void tileAVX512(const RankTile& t) { rankTile<true, false>(t); }
-void rankBaseline(const PixelPlane& s, const PixelPlane& d, Rank e, std::int32_t x0, std::int32_t x1, std::int32_t r0,
-                  std::int32_t r1) {
-    rankRows(s, d, e, x0, x1, r0, r1);
-}
-TINTOREL_TARGET_SSE4 void rankSSE4(const PixelPlane& s, const PixelPlane& d, Rank e, std::int32_t x0, std::int32_t x1,
-                                   std::int32_t r0, std::int32_t r1) {
-    rankRows(s, d, e, x0, x1, r0, r1);
-}
-TINTOREL_TARGET_AVX2 void rankAVX2(const PixelPlane& s, const PixelPlane& d, Rank e, std::int32_t x0, std::int32_t x1,
-                                   std::int32_t r0, std::int32_t r1) {
-    rankRows(s, d, e, x0, x1, r0, r1);
-}
-TINTOREL_TARGET_AVX512 void rankAVX512(const PixelPlane& s, const PixelPlane& d, Rank e, std::int32_t x0,
-                                       std::int32_t x1, std::int32_t r0, std::int32_t r1) {
-    rankRows(s, d, e, x0, x1, r0, r1);
-}
+using RankTiles = TargetCopies<rankTile<false, false>, rankTile<false, true>, rankTile<false, true>, rankTile<true, false>>;
 
 }  // namespace
 
@@ -437,14 +417,8 @@ void rankColumns(const PixelPlane& cSrc, const PixelPlane& cDst, Rank eRank, std
     r0 = std::max(r0, 1);
     r1 = std::min(r1, cSrc.lHeight - 1);
     if (x0 >= x1 || r0 >= r1) return;
-    RankRows run = rankBaseline;
-    switch (ActiveVectorTarget()) {
-        case VectorTarget::Scalar: run = rankScalar; break;
-        case VectorTarget::SSE4: run = rankSSE4; break;
-        case VectorTarget::AVX2: run = rankAVX2; break;
-        case VectorTarget::AVX512: run = rankAVX512; break;
-        default: break;
-    }
+    const VectorTarget eTarget = ActiveVectorTarget();
+    const RankRows run = eTarget == VectorTarget::Scalar ? rankScalar : TargetCopies<rankRows>::For(eTarget);
     run(cSrc, cDst, eRank, x0, x1, r0, r1);
 }
 
@@ -459,12 +433,7 @@ bool rankTileInPlace(const PixelPlane& cImage, const PixelPlane& cBuffer, Rank e
     const RowRing cRing = ThreadRows(9, x1 - x0);
     if (cRing.pBits == nullptr) return false;
     const RankTile t{cImage, cBuffer, eRank, x0, x1, r0, r1, cRing.pBits, cRing.lStride};
-    switch (ActiveVectorTarget()) {
-        case VectorTarget::SSE4: tileSSE4(t); break;
-        case VectorTarget::AVX2: tileAVX2(t); break;
-        case VectorTarget::AVX512: tileAVX512(t); break;
-        default: tileBaseline(t); break;
-    }
+    RankTiles::For(ActiveVectorTarget())(t);
     return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/convolution_worker.h"
+#include "engine/pixel_plane.h"
 
 namespace tintorel::detail {
 

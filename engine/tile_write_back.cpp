@@ -9,7 +9,8 @@
 
 #include "engine/column_strips.h"
 #include "host/core/thread_pool.h"
-#include "host/core/vector_target.h"
+#include "host/core/vector_dispatch.h"
+#include "host/core/vector_types.h"
 
 namespace tintorel::detail {
 namespace {
@@ -18,20 +19,19 @@ namespace {
 // constant c", min(f, 255 - c) + c, and "twice the picture less the buffer", t + min(t - f,
 // 255 - t) where t >= f and t - min(f - t, t) where t < f; both clamp to 0..255 exactly as
 // the 16-bit sum does.
-using V32b = std::uint8_t __attribute__((vector_size(32)));
 
 template <bool bTwiceLess>
 TINTOREL_ALWAYS_INLINE void combineRow(const AddRowJob& j) {
     const auto c = static_cast<std::uint8_t>(j.lConstant);
-    const V32b limit = V32b{} + static_cast<std::uint8_t>(255 - c);
+    const U8x32 limit = U8x32{} + static_cast<std::uint8_t>(255 - c);
     std::int32_t i = 0;
     for (; i + 32 <= j.lBytes; i += 32) {
-        V32b f, t, out;
+        U8x32 f, t, out;
         std::memcpy(&f, j.f + i, 32);
         std::memcpy(&t, j.t + i, 32);
         if constexpr (bTwiceLess) {
-            const V32b up = t - f, down = f - t, room = 255 - t;
-            const V32b raised = t + (up < room ? up : room), lowered = t - (down < t ? down : t);
+            const U8x32 up = t - f, down = f - t, room = 255 - t;
+            const U8x32 raised = t + (up < room ? up : room), lowered = t - (down < t ? down : t);
             out = t >= f ? raised : lowered;
         } else {
             out = (f < limit ? f : limit) + c;
@@ -44,24 +44,8 @@ TINTOREL_ALWAYS_INLINE void combineRow(const AddRowJob& j) {
     }
 }
 
-template <bool b>
-void combineBaseline(const AddRowJob& j) { combineRow<b>(j); }
-template <bool b>
-TINTOREL_TARGET_SSE4 void combineSSE4(const AddRowJob& j) { combineRow<b>(j); }
-template <bool b>
-TINTOREL_TARGET_AVX2 void combineAVX2(const AddRowJob& j) { combineRow<b>(j); }
-template <bool b>
-TINTOREL_TARGET_AVX512 void combineAVX512(const AddRowJob& j) { combineRow<b>(j); }
-
-template <bool b>
-AddRowFunction combineFor(VectorTarget e) {
-    switch (e) {
-        case VectorTarget::SSE4: return combineSSE4<b>;
-        case VectorTarget::AVX2: return combineAVX2<b>;
-        case VectorTarget::AVX512: return combineAVX512<b>;
-        default: return combineBaseline<b>;
-    }
-}
+template <bool bTwiceLess>
+using CombineRows = TargetCopies<combineRow<bTwiceLess>>;
 
 }  // namespace
 
@@ -173,9 +157,9 @@ WriteBack AddBack(const PixelPlane& cBuffer, const PixelPlane& cImage, std::int3
     w.lTo = lTo;
     w.lConstant = lConstant;
     if (lFrom == 1 && lTo == 0 && lConstant >= 0 && lConstant <= 255)
-        w.add = combineFor<false>(ActiveVectorTarget());
+        w.add = CombineRows<false>::For(ActiveVectorTarget());
     else if (lFrom == -1 && lTo == 2 && lConstant == 0)
-        w.add = combineFor<true>(ActiveVectorTarget());
+        w.add = CombineRows<true>::For(ActiveVectorTarget());
     else
         w.add = ActiveAddRow();
     return w;

@@ -11,6 +11,7 @@
 #include "engine/key_shuffles.h"
 #include "engine/mHLSRGB.h"
 #include "host/core/thread_pool.h"
+#include "host/core/vector_dispatch.h"
 
 // The vector helpers are always inlined: no call uses the vector calling convention.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -125,20 +126,8 @@ TINTOREL_TARGET_AVX2 TINTOREL_ALWAYS_INLINE void grayRunAVX2(std::uint8_t* p, st
     if (k < lCount) gray32(p + 3 * (lCount - 32));
 }
 
-void grayBaseline(std::uint8_t* p, std::int32_t n) { grayRun(p, n); }
-TINTOREL_TARGET_SSE4 void graySSE4(std::uint8_t* p, std::int32_t n) { grayRunSSE4(p, n); }
-TINTOREL_TARGET_AVX2 void grayAVX2(std::uint8_t* p, std::int32_t n) { grayRunAVX2(p, n); }
 // AVX-512 runs the AVX2 loop, which already keeps pace with memory.
-TINTOREL_TARGET_AVX512 void grayAVX512(std::uint8_t* p, std::int32_t n) { grayRunAVX2(p, n); }
-
-void (*grayRunFor(detail::VectorTarget e))(std::uint8_t*, std::int32_t) {
-    switch (e) {
-        case detail::VectorTarget::SSE4: return graySSE4;
-        case detail::VectorTarget::AVX2: return grayAVX2;
-        case detail::VectorTarget::AVX512: return grayAVX512;
-        default: return grayBaseline;
-    }
-}
+using GrayRuns = detail::TargetCopies<grayRun, grayRunSSE4, grayRunAVX2>;
 
 // (lAmount x b) \ 255 for every byte, lAmount 0..255: the product fits 16 bits, and for every
 // x up to 255 x 255, x \ 255 = (x + 1 + (x >> 8)) >> 8.
@@ -153,19 +142,8 @@ struct ToneRun {
     std::uint16_t uAmount;
     TINTOREL_ALWAYS_INLINE void operator()(std::uint8_t* p, std::int32_t n) const { fadeRun(p, n, uAmount); }
 };
-void toneBaseline(std::uint8_t* p, std::int32_t n, ToneRun t) { t(p, n); }
-TINTOREL_TARGET_SSE4 void toneSSE4(std::uint8_t* p, std::int32_t n, ToneRun t) { t(p, n); }
-TINTOREL_TARGET_AVX2 void toneAVX2(std::uint8_t* p, std::int32_t n, ToneRun t) { t(p, n); }
-TINTOREL_TARGET_AVX512 void toneAVX512(std::uint8_t* p, std::int32_t n, ToneRun t) { t(p, n); }
-
-void (*toneRunFor(detail::VectorTarget e))(std::uint8_t*, std::int32_t, ToneRun) {
-    switch (e) {
-        case detail::VectorTarget::SSE4: return toneSSE4;
-        case detail::VectorTarget::AVX2: return toneAVX2;
-        case detail::VectorTarget::AVX512: return toneAVX512;
-        default: return toneBaseline;
-    }
-}
+TINTOREL_ALWAYS_INLINE void toneRun(std::uint8_t* p, std::int32_t n, ToneRun t) { t(p, n); }
+using ToneRuns = detail::TargetCopies<toneRun>;
 
 }  // namespace
 
@@ -178,7 +156,7 @@ void cImageProcessDIB::GrayScale(cDIBSection& cTo) {
         });
         return;
     }
-    const auto run = grayRunFor(eTarget);
+    const auto run = GrayRuns::For(eTarget);
     detail::TransformEveryRun(*this, cTo, [run](std::uint8_t* p, std::int32_t n, std::int32_t, std::int32_t) { run(p, n); });
 }
 
@@ -186,7 +164,7 @@ void cImageProcessDIB::Fade(cDIBSection& cTo, std::int32_t lAmount) {
     CheckBuffer(cTo);
     const detail::VectorTarget eTarget = detail::ActiveVectorTarget();
     if (eTarget != detail::VectorTarget::Scalar && lAmount >= 0 && lAmount <= 255) {
-        const auto run = toneRunFor(eTarget);
+        const auto run = ToneRuns::For(eTarget);
         const ToneRun tone{static_cast<std::uint16_t>(lAmount)};
         detail::TransformEveryRun(*this, cTo,
                                   [run, tone](std::uint8_t* p, std::int32_t n, std::int32_t, std::int32_t) { run(p, n, tone); });
@@ -214,11 +192,11 @@ struct LightenStep {
         fLuminance = fFactor * fLuminance;
         if (fLuminance > 1.0f) fLuminance = 1.0f;
     }
-    void operator()(detail::V8f&, detail::V8f&, detail::V8f& l) const {
+    void operator()(detail::F32x8&, detail::F32x8&, detail::F32x8& l) const {
         l = fFactor * l;
-        l = detail::select(l > 1.0f, detail::V8f{} + 1.0f, l);
+        l = detail::select(l > 1.0f, detail::F32x8{} + 1.0f, l);
     }
-    detail::V8f hueOut(const detail::V8f& h) const { return h; }
+    detail::F32x8 hueOut(const detail::F32x8& h) const { return h; }
 };
 
 // Every pixel takes the hue; a pixel whose hue is exactly 0 (every gray, and every
@@ -232,10 +210,10 @@ struct ColouriseStep {
         if (fOldHue == 0.0f) fSaturation = 0.5f;
         fOldHue = fHue;
     }
-    void operator()(detail::V8f& h, detail::V8f& s, detail::V8f&) const {
-        s = detail::select(h == 0.0f, detail::V8f{} + 0.5f, s);
+    void operator()(detail::F32x8& h, detail::F32x8& s, detail::F32x8&) const {
+        s = detail::select(h == 0.0f, detail::F32x8{} + 0.5f, s);
     }
-    float hueOut(const detail::V8f&) const { return fHue; }
+    float hueOut(const detail::F32x8&) const { return fHue; }
 };
 
 template <class Step>
@@ -253,7 +231,7 @@ void hlsPixel(std::uint8_t* p, const Step& step) {
 // The step on eight pixels' channels 0..255 through the vector conversions; the channels
 // come back 0..1, for storePixels8.
 template <class Step>
-TINTOREL_ALWAYS_INLINE void hls8(detail::V8f& red, detail::V8f& green, detail::V8f& blue, const Step& step) {
+TINTOREL_ALWAYS_INLINE void hls8(detail::F32x8& red, detail::F32x8& green, detail::F32x8& blue, const Step& step) {
     detail::HLS8 c = detail::hlsFromRgb8<Step::kHue>(red, green, blue);
     step(c.h, c.s, c.l);
     detail::rgbFromHls8(step.hueOut(c.h), c.s, c.l, red, green, blue);
@@ -263,7 +241,7 @@ TINTOREL_ALWAYS_INLINE void hls8(detail::V8f& red, detail::V8f& green, detail::V
 template <class Step>
 TINTOREL_ALWAYS_INLINE void hlsRun(std::uint8_t* p, std::int32_t lCount, const Step& step) {
     std::int32_t i = 0;
-    for (detail::V8f red, green, blue; i + 8 <= lCount; i += 8, p += 24) {
+    for (detail::F32x8 red, green, blue; i + 8 <= lCount; i += 8, p += 24) {
         detail::loadPixels8(p, red, green, blue);
         hls8(red, green, blue, step);
         detail::storePixels8(p, red, green, blue);
@@ -278,12 +256,12 @@ TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE void hlsRunShuffled(std::uint8_t* p,
     // Groups of eight side by side, so that their long dependency chains (two divisions
     // among them) overlap: about a fifth faster with two groups, a little more with four
     // where there are 32 vector registers (AVX-512).
-    for (detail::V8f r[kGroups], g[kGroups], b[kGroups]; i + 8 * kGroups <= lCount; i += 8 * kGroups, p += 24 * kGroups) {
+    for (detail::F32x8 r[kGroups], g[kGroups], b[kGroups]; i + 8 * kGroups <= lCount; i += 8 * kGroups, p += 24 * kGroups) {
         for (int k = 0; k < kGroups; ++k) detail::loadPixels8Shuffled(p + 24 * k, r[k], g[k], b[k]);
         for (int k = 0; k < kGroups; ++k) hls8(r[k], g[k], b[k], step);
         for (int k = 0; k < kGroups; ++k) detail::storePixels8Shuffled(p + 24 * k, r[k], g[k], b[k]);
     }
-    for (detail::V8f red, green, blue; i + 8 <= lCount; i += 8, p += 24) {
+    for (detail::F32x8 red, green, blue; i + 8 <= lCount; i += 8, p += 24) {
         detail::loadPixels8Shuffled(p, red, green, blue);
         hls8(red, green, blue, step);
         detail::storePixels8Shuffled(p, red, green, blue);
@@ -292,28 +270,17 @@ TINTOREL_TARGET_SSE4 TINTOREL_ALWAYS_INLINE void hlsRunShuffled(std::uint8_t* p,
 }
 
 template <class Step>
-void hlsRunBaseline(std::uint8_t* p, std::int32_t n, const Step& s) { hlsRun(p, n, s); }
-template <class Step>
-TINTOREL_TARGET_SSE4 void hlsRunSSE4(std::uint8_t* p, std::int32_t n, const Step& s) { hlsRunShuffled<2>(p, n, s); }
-template <class Step>
-TINTOREL_TARGET_AVX2 void hlsRunAVX2(std::uint8_t* p, std::int32_t n, const Step& s) { hlsRunShuffled<2>(p, n, s); }
-template <class Step>
-TINTOREL_TARGET_AVX512 void hlsRunAVX512(std::uint8_t* p, std::int32_t n, const Step& s) { hlsRunShuffled<4>(p, n, s); }
+using HlsRuns = detail::TargetCopies<hlsRun<Step>, hlsRunShuffled<2, Step>, hlsRunShuffled<2, Step>, hlsRunShuffled<4, Step>>;
 
 template <class Step>
 void transformHls(const cImageProcessDIB& cEngine, cDIBSection& cTo, const Step& step) {
-    using Run = void (*)(std::uint8_t*, std::int32_t, const Step&);
-    Run run = hlsRunBaseline<Step>;
-    switch (detail::ActiveVectorTarget()) {
-        case detail::VectorTarget::Scalar:
-            // The reference: the scalar procedures, pixel by pixel.
-            detail::TransformEveryPixel(cEngine, cTo, [&](std::uint8_t* p, std::int32_t, std::int32_t) { hlsPixel(p, step); });
-            return;
-        case detail::VectorTarget::SSE4: run = hlsRunSSE4<Step>; break;
-        case detail::VectorTarget::AVX2: run = hlsRunAVX2<Step>; break;
-        case detail::VectorTarget::AVX512: run = hlsRunAVX512<Step>; break;
-        default: break;
+    const detail::VectorTarget eTarget = detail::ActiveVectorTarget();
+    if (eTarget == detail::VectorTarget::Scalar) {
+        // The reference: the scalar procedures, pixel by pixel.
+        detail::TransformEveryPixel(cEngine, cTo, [&](std::uint8_t* p, std::int32_t, std::int32_t) { hlsPixel(p, step); });
+        return;
     }
+    const auto run = HlsRuns<Step>::For(eTarget);
     detail::TransformEveryRun(cEngine, cTo, [&](std::uint8_t* p, std::int32_t n, std::int32_t, std::int32_t) { run(p, n, step); });
 }
 

@@ -28,6 +28,7 @@
 #include <immintrin.h>
 
 #include "host/core/thread_pool.h"
+#include "host/core/vector_dispatch.h"
 #include "pixel/resample_avx2.h"
 
 namespace tintorel::detail {
@@ -516,28 +517,8 @@ TINTOREL_ALWAYS_INLINE void resampleRows(const Job& j, std::int64_t y0, std::int
     }
 }
 
-void rowsBaseline(const Job& j, std::int64_t y0, std::int64_t y1) { resampleRows<Loops::Plain>(j, y0, y1); }
-TINTOREL_TARGET_SSE4 void rowsSSE4(const Job& j, std::int64_t y0, std::int64_t y1) {
-    resampleRows<Loops::Shuffles>(j, y0, y1);
-}
-TINTOREL_TARGET_AVX2 void rowsAVX2(const Job& j, std::int64_t y0, std::int64_t y1) {
-    resampleRows<Loops::AVX2>(j, y0, y1);
-}
 // A processor with AVX-512 runs the AVX2 loops for the steps that have them.
-TINTOREL_TARGET_AVX512 void rowsAVX512(const Job& j, std::int64_t y0, std::int64_t y1) {
-    resampleRows<Loops::AVX2>(j, y0, y1);
-}
-
-using Rows = void (*)(const Job&, std::int64_t, std::int64_t);
-
-Rows rowsFor(VectorTarget e) {
-    switch (e) {
-        case VectorTarget::SSE4: return rowsSSE4;
-        case VectorTarget::AVX2: return rowsAVX2;
-        case VectorTarget::AVX512: return rowsAVX512;
-        default: return rowsBaseline;
-    }
-}
+using Rows = TargetCopies<resampleRows<Loops::Plain>, resampleRows<Loops::Shuffles>, resampleRows<Loops::AVX2>>;
 
 }  // namespace
 
@@ -545,7 +526,7 @@ bool ResampleRows(const ResampleBuffers& b, int iThreads, VectorTarget eTarget) 
     constexpr std::int32_t kLongestSide = 1 << 24, kShortestSide = 8;
     if (b.lSrcWidth > kLongestSide || b.lSrcHeight > kLongestSide || std::fegetround() != FE_TONEAREST) return false;
     if (b.lDstWidth < kShortestSide || b.lDstHeight < kShortestSide) return false;
-    const Rows rows = rowsFor(eTarget);
+    const auto rows = Rows::For(eTarget);
     const float fColumnRatio = ResampleRatio(b.lSrcWidth, b.lDstWidth);
     const float fRowRatio = ResampleRatio(b.lSrcHeight, b.lDstHeight);
     ColumnBlock k;

@@ -1,9 +1,10 @@
 #pragma once
 
 // Run-time choice of the widest instruction set the processor has, for the engine's inner
-// loops. Each fast loop is compiled once per target (see TINTOREL_FOR_EACH_TARGET) and the
-// engine calls the one for ActiveVectorTarget(). Scalar is the plain reference loop, kept as
-// the obviously correct version every other target must reproduce byte for byte.
+// loops. Each fast loop is compiled once per target (detail::TargetCopies, in
+// host/core/vector_dispatch.h) and the engine calls the copy for ActiveVectorTarget(). Scalar
+// is the plain reference loop, kept as the obviously correct version every other target must
+// reproduce byte for byte.
 
 #include <vector>
 

@@ -8,6 +8,7 @@
 
 #include "engine/cImageProcessDIB.h"
 #include "host/core/vector_target.h"
+#include "support/every_target.h"
 #include "support/pictures.h"
 
 namespace tintorel {
@@ -91,18 +92,15 @@ TEST(DarkestAndLightest, IdenticalBuffersAndWholePictures) {
     cEngine.AddDarkest(a, b);
     EXPECT_EQ(test::bytesOf(b), test::bytesOf(a));
     // One picture as both: every key equals itself, so nothing changes, on every target.
-    for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
-        detail::SetVectorTarget(eTarget);
+    test::ForEachTarget([&](detail::VectorTarget eTarget) {
         cDIBSection c = test::makeNoisePicture(77, 3, 5);
         const std::vector<std::uint8_t> before = test::bytesOf(c);
         cEngine.AddLightest(c, c);
         cEngine.AddDarkest(c, c);
         EXPECT_EQ(test::bytesOf(c), before) << detail::VectorTargetName(eTarget);
-    }
-    detail::SetVectorTarget(detail::BestVectorTarget());
+    });
     const cDIBSection c = test::makeNoisePicture(7, 5, 2);
-    for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
-        detail::SetVectorTarget(eTarget);
+    test::ForEachTarget([&](detail::VectorTarget eTarget) {
         cDIBSection dark = test::copyOf(c), light = test::copyOf(c);
         cEngine.AddLightest(a, dark);
         cEngine.AddDarkest(a, light);
@@ -116,8 +114,7 @@ TEST(DarkestAndLightest, IdenticalBuffersAndWholePictures) {
                     EXPECT_EQ(at(light, x, r, ch), at(lighter, x, r, ch)) << detail::VectorTargetName(eTarget);
                 }
             }
-    }
-    detail::SetVectorTarget(detail::BestVectorTarget());
+    });
 }
 
 }  // namespace
@@ -137,19 +134,18 @@ TEST(AddImages, VectorPathMatchesTheReference) {
                 for (std::int32_t lOffsetTo : {-255, 0, 1, 127}) {
                     cImageProcessDIB cEngine;
                     cDIBSection cExpected = test::copyOf(cStart);
-                    detail::SetVectorTarget(detail::VectorTarget::Scalar);
-                    cEngine.AddImages(cFrom, cExpected, lFrom, lOffsetFrom, lOffsetFrom, lOffsetFrom, lTo, lOffsetTo,
-                                      lOffsetTo, lOffsetTo);
-                    for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
+                    test::OnTarget(detail::VectorTarget::Scalar, [&] {
+                        cEngine.AddImages(cFrom, cExpected, lFrom, lOffsetFrom, lOffsetFrom, lOffsetFrom, lTo, lOffsetTo,
+                                          lOffsetTo, lOffsetTo);
+                    });
+                    test::ForEachTarget([&](detail::VectorTarget eTarget) {
                         cDIBSection c = test::copyOf(cStart);
-                        detail::SetVectorTarget(eTarget);
                         cEngine.AddImages(cFrom, c, lFrom, lOffsetFrom, lOffsetFrom, lOffsetFrom, lTo, lOffsetTo,
                                           lOffsetTo, lOffsetTo);
                         EXPECT_EQ(test::firstDifferences(c, cExpected), "")
                             << lFrom << " x (f + " << lOffsetFrom << ") + " << lTo << " x (t + " << lOffsetTo << "), "
                             << detail::VectorTargetName(eTarget);
-                    }
-                    detail::SetVectorTarget(detail::BestVectorTarget());
+                    });
                 }
 }
 
@@ -226,21 +222,18 @@ TEST(DarkestAndLightest, BlocksAndTailsMatchThePixelRule) {
             }
         }
         const cDIBSection cDarker = byThePixelRule(a, b, true), cLighter = byThePixelRule(a, b, false);
-        for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
-            detail::SetVectorTarget(eTarget);
-            for (int iThreads : {1, 0}) {
-                cImageProcessDIB cEngine;
-                cEngine.SetThreadCount(iThreads);
-                cDIBSection dark = test::copyOf(b), light = test::copyOf(b);
-                cEngine.AddLightest(a, dark);
-                cEngine.AddDarkest(a, light);
-                const std::string sCase = std::to_string(z.lWidth) + "x" + std::to_string(z.lHeight) + ", " +
-                                          detail::VectorTargetName(eTarget) + ", " + std::to_string(iThreads) + " threads";
-                ASSERT_EQ(test::firstDifferences(dark, cDarker), "") << "AddLightest " << sCase;
-                ASSERT_EQ(test::firstDifferences(light, cLighter), "") << "AddDarkest " << sCase;
-            }
-        }
-        detail::SetVectorTarget(detail::BestVectorTarget());
+        test::ForEachTargetAndThreads({1, 0}, [&](detail::VectorTarget eTarget, int iThreads) {
+            cImageProcessDIB cEngine;
+            cEngine.SetThreadCount(iThreads);
+            cDIBSection dark = test::copyOf(b), light = test::copyOf(b);
+            cEngine.AddLightest(a, dark);
+            cEngine.AddDarkest(a, light);
+            const std::string sCase =
+                std::to_string(z.lWidth) + "x" + std::to_string(z.lHeight) + ", " + test::TargetCase(eTarget, iThreads);
+            ASSERT_EQ(test::firstDifferences(dark, cDarker), "") << "AddLightest " << sCase;
+            ASSERT_EQ(test::firstDifferences(light, cLighter), "") << "AddDarkest " << sCase;
+        });
+        if (::testing::Test::HasFatalFailure()) return;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/cImageProcessDIB.h"
 #include "host/core/vector_target.h"
+#include "support/every_target.h"
 #include "support/pictures.h"
 #include "support/reference.h"
 
@@ -134,19 +135,18 @@ void expectAllPathsMatch(std::int32_t lSize, int iKind, const RandomKernel& k, s
     cImageProcessDIB cEngine = engineWith(lSize, k);
     const cDIBSection cSource = test::makeNoisePicture(w, h, std::uint32_t(lSize * 100 + iKind));
     const cDIBSection expected = test::referenceKernel(cSource, lSize, k.values, k.lWeight);
-    for (const Run& run : runs)
-        for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
+    test::ForEachTarget([&](detail::VectorTarget eTarget) {
+        for (const Run& run : runs) {
             cDIBSection c = test::copyOf(cSource);
             cDIBSection cWork = test::makeNoisePicture(w, h, 77);   // noise: must not matter
             cEngine.SetStripWidth(run.lStrip);
             cEngine.SetThreadCount(run.iThreads);
-            detail::SetVectorTarget(eTarget);
             cEngine.ProcessImage(c, cWork);
-            detail::SetVectorTarget(detail::BestVectorTarget());
             EXPECT_EQ(test::firstDifferences(c, expected), "")
                 << "size " << lSize << " kind " << iKind << " on " << w << "x" << h << " strip " << run.lStrip << ", "
-                << run.iThreads << " threads, " << detail::VectorTargetName(eTarget);
+                << test::TargetCase(eTarget, run.iThreads);
         }
+    });
 }
 
 TEST(Convolution, MatchesTheReferenceOnRandomKernels) {
@@ -200,23 +200,21 @@ TEST(Convolution, BuiltInFiltersMatchThePlainSequence) {
             cImageProcessDIB cEngine;
             cEngine.SetFilterType(eType);
             cDIBSection cExpected = test::copyOf(cSource), cExpectedWork = test::makeNoisePicture(w, h, 5);
-            detail::SetVectorTarget(detail::VectorTarget::Scalar);
-            cEngine.ProcessImage(cExpected, cExpectedWork);
-            for (auto [iThreads, lStrip] :
-                 {std::pair{1, 0}, {2, 1}, {7, 3}, {3, 40}, {2, 100}, {8, 2}, {9, 40}, {8, 0}, {1, 9000}, {8, 9000}})
-                for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
+            test::OnTarget(detail::VectorTarget::Scalar, [&] { cEngine.ProcessImage(cExpected, cExpectedWork); });
+            test::ForEachTarget([&](detail::VectorTarget eTarget) {
+                for (auto [iThreads, lStrip] :
+                     {std::pair{1, 0}, {2, 1}, {7, 3}, {3, 40}, {2, 100}, {8, 2}, {9, 40}, {8, 0}, {1, 9000}, {8, 9000}}) {
                     if (w > 9000 && lStrip != 0 && lStrip < 9000) continue;   // thousands of strips tell nothing new
                     cDIBSection c = test::copyOf(cSource);
                     cDIBSection cWork = test::makeNoisePicture(w, h, 6);
-                    detail::SetVectorTarget(eTarget);
                     cEngine.SetThreadCount(iThreads);
                     cEngine.SetStripWidth(lStrip);
                     cEngine.ProcessImage(c, cWork);
                     EXPECT_EQ(test::firstDifferences(c, cExpected), "")
-                        << "type " << eType << " on " << w << "x" << h << " strip " << lStrip << ", " << iThreads
-                        << " threads, " << detail::VectorTargetName(eTarget);
+                        << "type " << eType << " on " << w << "x" << h << " strip " << lStrip << ", "
+                        << test::TargetCase(eTarget, iThreads);
                 }
-            detail::SetVectorTarget(detail::BestVectorTarget());
+            });
         }
 }
 

@@ -6,6 +6,7 @@
 #include "engine/cImageProcessDIB.h"
 #include "host/core/vector_target.h"
 #include "host/core/Error.h"
+#include "support/every_target.h"
 #include "support/pictures.h"
 
 namespace tintorel {
@@ -157,11 +158,9 @@ TEST(BlackAndWhite, StripScanMatchesTheColumnScan) {
             cImageProcessDIB cEngine;
             test::EventRecorder cExpectedEvents;
             cEngine.SetListener(&cExpectedEvents);
-            detail::SetVectorTarget(detail::VectorTarget::Scalar);
             cDIBSection cExpected = test::copyOf(cStart), cExpectedWork;
             cExpectedWork.Create(w, h);
-            cEngine.BlackAndWhite(cExpected, cExpectedWork);
-            detail::SetVectorTarget(detail::BestVectorTarget());
+            test::OnTarget(detail::VectorTarget::Scalar, [&] { cEngine.BlackAndWhite(cExpected, cExpectedWork); });
             for (auto [lStrip, iThreads] : {std::pair{0, 0}, {1, 0}, {2, 2}, {5, 7}, {40, 3}, {40, 1}}) {
                 test::EventRecorder cEvents;
                 cEngine.SetListener(&cEvents);

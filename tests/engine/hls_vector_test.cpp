@@ -9,6 +9,7 @@
 #include "engine/cImageProcessDIB.h"
 #include "host/core/vector_target.h"
 #include "host/core/random.h"
+#include "support/every_target.h"
 #include "support/pictures.h"
 
 namespace tintorel {
@@ -80,18 +81,15 @@ TEST(HlsVectorPath, EveryColourMatchesTheScalarProcedures) {
     cImageProcessDIB cEngine;
     for (const auto& [sName, run] : ops) {
         cDIBSection cExpected = test::copyOf(cSource);
-        detail::SetVectorTarget(detail::VectorTarget::Scalar);
-        run(cEngine, cExpected);
-        for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
-            if (eTarget == detail::VectorTarget::Scalar) continue;
-            detail::SetVectorTarget(eTarget);
+        test::OnTarget(detail::VectorTarget::Scalar, [&] { run(cEngine, cExpected); });
+        test::ForEachTarget([&](detail::VectorTarget eTarget) {
+            if (eTarget == detail::VectorTarget::Scalar) return;
             cDIBSection c = test::copyOf(cSource);
             run(cEngine, c);
             if (test::bytesOf(c) != test::bytesOf(cExpected))
                 ADD_FAILURE() << sName << ", " << detail::VectorTargetName(eTarget) << ": " << test::firstDifferences(c, cExpected);
-        }
+        });
     }
-    detail::SetVectorTarget(detail::BestVectorTarget());
 }
 
 }  // namespace

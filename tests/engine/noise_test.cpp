@@ -12,6 +12,7 @@
 #include "host/core/vector_target.h"
 #include "host/core/Error.h"
 #include "host/core/random.h"
+#include "support/every_target.h"
 #include "support/pictures.h"
 
 namespace tintorel {
@@ -188,23 +189,20 @@ TEST(AddNoise, VectorPathMatchesTheReference) {
     for (std::int32_t lPercent : {20, 100, 0, -30, 2000000000})
         for (bool bRandom : {false, true}) {
             host::SeedRandom(77);
-            detail::SetVectorTarget(detail::VectorTarget::Scalar);
             cDIBSection cExpected = test::copyOf(cStart);
             cImageProcessDIB cEngine;
-            cEngine.AddNoise(cExpected, lPercent, bRandom);
-            for (detail::VectorTarget eTarget : detail::AvailableVectorTargets())
+            test::OnTarget(detail::VectorTarget::Scalar, [&] { cEngine.AddNoise(cExpected, lPercent, bRandom); });
+            test::ForEachTarget([&](detail::VectorTarget eTarget) {
                 for (auto [iThreads, lStrip] : {std::pair{1, 0}, {7, 6}}) {
                     host::SeedRandom(77);
-                    detail::SetVectorTarget(eTarget);
                     cDIBSection c = test::copyOf(cStart);
                     cEngine.SetThreadCount(iThreads);
                     cEngine.SetStripWidth(lStrip);
                     cEngine.AddNoise(c, lPercent, bRandom);
                     EXPECT_EQ(test::firstDifferences(c, cExpected), "")
-                        << lPercent << "% " << (bRandom ? "random" : "uniform") << ", " << detail::VectorTargetName(eTarget)
-                        << ", " << iThreads << " threads";
+                        << lPercent << "% " << (bRandom ? "random" : "uniform") << ", " << test::TargetCase(eTarget, iThreads);
                 }
-            detail::SetVectorTarget(detail::BestVectorTarget());
+            });
         }
 }
 
@@ -233,10 +231,9 @@ NoiseRun noiseRun(const cDIBSection& cStart, std::int32_t lPercent, bool bRandom
 void expectEveryTargetMatches(const cDIBSection& cStart, std::int32_t lPercent, bool bRandom,
                               std::initializer_list<std::pair<int, std::int32_t>> splits, const std::string& sName,
                               std::uint64_t uSeed = 2024) {
-    detail::SetVectorTarget(detail::VectorTarget::Scalar);
-    const NoiseRun cExpected = noiseRun(cStart, lPercent, bRandom, 1, 0, uSeed);
-    for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
-        detail::SetVectorTarget(eTarget);
+    const NoiseRun cExpected =
+        test::OnTarget(detail::VectorTarget::Scalar, [&] { return noiseRun(cStart, lPercent, bRandom, 1, 0, uSeed); });
+    test::ForEachTarget([&](detail::VectorTarget eTarget) {
         for (auto [iThreads, lStrip] : splits) {
             const NoiseRun c = noiseRun(cStart, lPercent, bRandom, iThreads, lStrip, uSeed);
             const std::string sWhere = sName + ", " + std::to_string(lPercent) + "% " + (bRandom ? "random" : "uniform") + ", " +
@@ -245,8 +242,7 @@ void expectEveryTargetMatches(const cDIBSection& cStart, std::int32_t lPercent, 
             EXPECT_EQ(test::firstDifferences(c.cPicture, cExpected.cPicture), "") << sWhere;
             EXPECT_EQ(c.events, cExpected.events) << sWhere;
         }
-    }
-    detail::SetVectorTarget(detail::BestVectorTarget());
+    });
 }
 
 // Sizes whose rows start and end at every position within the vector loops' blocks of 32
@@ -310,8 +306,8 @@ TEST(AddNoise, HalfwayValuesRoundToEvenOnEveryTarget) {
         const cDIBSection cStart = test::makeNoisePicture(k.lWidth, k.lHeight, 4);
         std::uint64_t uSeed = 1;
         while (uSeed < 5000 && checkHalfwayValues(cStart, nullptr, k.lPercent, k.bRandom, uSeed) == 0) ++uSeed;
-        detail::SetVectorTarget(detail::VectorTarget::Scalar);
-        const NoiseRun cExpected = noiseRun(cStart, k.lPercent, k.bRandom, 1, 0, uSeed);
+        const NoiseRun cExpected =
+            test::OnTarget(detail::VectorTarget::Scalar, [&] { return noiseRun(cStart, k.lPercent, k.bRandom, 1, 0, uSeed); });
         EXPECT_GT(checkHalfwayValues(cStart, &cExpected.cPicture, k.lPercent, k.bRandom, uSeed), 0)
             << sName << ", " << k.lPercent << "%: no seed gives a halfway value";
         expectEveryTargetMatches(cStart, k.lPercent, k.bRandom, {{1, 0}, {7, 5}}, sName, uSeed);

@@ -9,6 +9,7 @@
 
 #include "host/core/Error.h"
 #include "host/core/vector_target.h"
+#include "support/every_target.h"
 #include "support/pictures.h"
 
 namespace tintorel {
@@ -45,8 +46,7 @@ TEST(OperationTable, SameSizeCombinationsGiveTheEngineResult) {
     for (auto [w, h, bItself] : {std::tuple{9, 40, false}, {9, 40, true}, {301, 23, false}, {301, 23, true}})
         for (const char* sWord : {"add", "darkest", "lightest"})
             for (auto [lM1, lO1, lM2, lO2] : {std::tuple{2, -3, -1, 40}, {1, 0, 1, 0}, {3, 100000, -7, 5}})
-                for (detail::VectorTarget eTarget : detail::AvailableVectorTargets())
-                    for (int iThreads : {1, 7}) {
+                test::ForEachTargetAndThreads({1, 7}, [&](detail::VectorTarget eTarget, int iThreads) {
                         const cDIBSection cFirst = test::makeNoisePicture(w, h, 1);
                         const cDIBSection cSecond = bItself ? test::copyOf(cFirst) : test::makeNoisePicture(w, h, 2);
                         const OperationInfo* op = findOperation(sWord);
@@ -57,14 +57,13 @@ TEST(OperationTable, SameSizeCombinationsGiveTheEngineResult) {
                         cEngine.SetThreadCount(iThreads);
                         cDIBSection cExpected = test::copyOf(cFirst);
                         const cDIBSection cFrom = test::copyOf(cSecond);
-                        detail::SetVectorTarget(detail::VectorTarget::Scalar);
-                        if (op->filterType == 1) cEngine.AddImages(cFrom, cExpected, lM2, lO2, lO2, lO2, lM1, lO1, lO1, lO1);
-                        if (op->filterType == 2) cEngine.AddLightest(cFrom, cExpected);
-                        if (op->filterType == 3) cEngine.AddDarkest(cFrom, cExpected);
-                        detail::SetVectorTarget(eTarget);
+                        test::OnTarget(detail::VectorTarget::Scalar, [&] {
+                            if (op->filterType == 1) cEngine.AddImages(cFrom, cExpected, lM2, lO2, lO2, lO2, lM1, lO1, lO1, lO1);
+                            if (op->filterType == 2) cEngine.AddLightest(cFrom, cExpected);
+                            if (op->filterType == 3) cEngine.AddDarkest(cFrom, cExpected);
+                        });
                         cDIBSection cPicture = test::copyOf(cFirst), cWork = test::makeNoisePicture(w, h, 7);
                         op->run(*op, {cEngine, cPicture, cWork}, a);
-                        detail::SetVectorTarget(detail::BestVectorTarget());
                         EXPECT_EQ(test::firstDifferences(cPicture, cExpected), "")
                             << sWord << " " << lM1 << "," << lO1 << "," << lM2 << "," << lO2 << " "
                             << detail::VectorTargetName(eTarget) << " " << iThreads << " on " << w << "x" << h
@@ -72,7 +71,7 @@ TEST(OperationTable, SameSizeCombinationsGiveTheEngineResult) {
                         if (!bItself) {
                             EXPECT_EQ(test::bytesOf(cSecond), test::bytesOf(cFrom)) << sWord << ": the second source";
                         }
-                    }
+                });
 }
 
 // The resample command: a smaller picture is written into the work buffer's memory, a larger
@@ -86,10 +85,8 @@ TEST(OperationTable, ResampleCommandGivesResampleResultAndAClearWorkBuffer) {
     };
     const Case cases[] = {{301, 203, 150, 101}, {40, 30, 41, 29}, {9, 9, 3, 17}, {7, 5, 16, 16}, {64, 64, 1, 1}};
     for (const Case& c : cases)
-        for (detail::VectorTarget eTarget : detail::AvailableVectorTargets())
-            for (int iThreads : {1, 7}) {
+        test::ForEachTargetAndThreads({1, 7}, [&](detail::VectorTarget eTarget, int iThreads) {
                 const cDIBSection cSource = test::makeNoisePicture(c.w, c.h, 4);
-                detail::SetVectorTarget(eTarget);
                 const std::unique_ptr<cDIBSection> pExpected = cSource.Resample(c.lNewH, c.lNewW, iThreads);
                 ASSERT_NE(pExpected, nullptr);
                 cDIBSection cPicture = test::copyOf(cSource), cWork = test::makeNoisePicture(c.w, c.h, 5);
@@ -98,7 +95,6 @@ TEST(OperationTable, ResampleCommandGivesResampleResultAndAClearWorkBuffer) {
                 cImageProcessDIB cEngine;
                 cEngine.SetThreadCount(iThreads);
                 op->run(*op, {cEngine, cPicture, cWork}, a);
-                detail::SetVectorTarget(detail::BestVectorTarget());
                 const std::string sCase = std::to_string(c.w) + "x" + std::to_string(c.h) + " to " +
                                           std::to_string(c.lNewW) + "x" + std::to_string(c.lNewH) + " " +
                                           detail::VectorTargetName(eTarget) + " " + std::to_string(iThreads);
@@ -107,7 +103,7 @@ TEST(OperationTable, ResampleCommandGivesResampleResultAndAClearWorkBuffer) {
                 EXPECT_EQ(cWork.Height(), c.lNewH) << sCase;
                 const auto work = test::bytesOf(cWork);
                 EXPECT_TRUE(std::all_of(work.begin(), work.end(), [](std::uint8_t b) { return b == 0; })) << sCase;
-            }
+        });
     // A size that can't be made leaves both buffers as they were.
     cDIBSection cPicture = test::makeNoisePicture(30, 20, 1), cWork = test::makeNoisePicture(30, 20, 2);
     const auto before = test::bytesOf(cPicture), workBefore = test::bytesOf(cWork);
@@ -130,18 +126,14 @@ TEST(OperationTable, NegativeGivesThePictureOfThePlainSequence) {
         const cDIBSection cSource = test::makeNoisePicture(w, h, 4);
         cDIBSection cPicture0 = test::copyOf(cSource), cWork0 = test::makeNoisePicture(w, h, 5);
         cImageProcessDIB cEngine;
-        detail::SetVectorTarget(detail::VectorTarget::Scalar);
-        op->run(*op, {cEngine, cPicture0, cWork0}, {});
+        test::OnTarget(detail::VectorTarget::Scalar, [&] { op->run(*op, {cEngine, cPicture0, cWork0}, {}); });
         EXPECT_EQ(test::at(cPicture0, 0, 0, 0), 255 - test::at(cSource, 0, 0, 0));
-        for (detail::VectorTarget eTarget : detail::AvailableVectorTargets())
-            for (int iThreads : {1, 7}) {
-                cDIBSection cPicture = test::copyOf(cSource), cWork = test::makeNoisePicture(w, h, 5);
-                detail::SetVectorTarget(eTarget);
-                cEngine.SetThreadCount(iThreads);
-                op->run(*op, {cEngine, cPicture, cWork}, {});
-                EXPECT_EQ(test::firstDifferences(cPicture, cPicture0), "") << w << "x" << h << " " << detail::VectorTargetName(eTarget);
-            }
-        detail::SetVectorTarget(detail::BestVectorTarget());
+        test::ForEachTargetAndThreads({1, 7}, [&](detail::VectorTarget eTarget, int iThreads) {
+            cDIBSection cPicture = test::copyOf(cSource), cWork = test::makeNoisePicture(w, h, 5);
+            cEngine.SetThreadCount(iThreads);
+            op->run(*op, {cEngine, cPicture, cWork}, {});
+            EXPECT_EQ(test::firstDifferences(cPicture, cPicture0), "") << w << "x" << h << " " << detail::VectorTargetName(eTarget);
+        });
     }
     cDIBSection cPicture = test::makeNoisePicture(4, 4, 1), cWork = test::makeNoisePicture(4, 5, 2);
     const auto before = test::bytesOf(cPicture), workBefore = test::bytesOf(cWork);

@@ -19,6 +19,7 @@
 #include "host/core/vector_target.h"
 #include "host/core/Error.h"
 #include "host/core/random.h"
+#include "support/every_target.h"
 #include "support/pictures.h"
 
 namespace tintorel {
@@ -371,11 +372,9 @@ TEST_F(PaletteFiles, StripScanMatchesTheColumnScan) {
             cImageProcessDIB cEngine;
             test::EventRecorder cExpectedEvents;
             cEngine.SetListener(&cExpectedEvents);
-            detail::SetVectorTarget(detail::VectorTarget::Scalar);
             cDIBSection cExpected = test::copyOf(cStart), cExpectedWork;
             cExpectedWork.Create(w, h);
-            cEngine.ApplyPalette(cExpected, cExpectedWork, *pPal);
-            detail::SetVectorTarget(detail::BestVectorTarget());
+            test::OnTarget(detail::VectorTarget::Scalar, [&] { cEngine.ApplyPalette(cExpected, cExpectedWork, *pPal); });
             for (std::int32_t lStrip : {0, 1, 3}) {
                 test::EventRecorder cEvents;
                 cEngine.SetListener(&cEvents);
@@ -599,9 +598,7 @@ TEST_F(PaletteFiles, EveryThreadCountAndStripWidthMatchesTheColumnScan) {
             test::EventRecorder cExpectedEvents;
             cEngine.SetListener(&cExpectedEvents);
             cDIBSection cExpected = test::copyOf(cStart), cExpectedWork = workBufferFor(cStart);
-            detail::SetVectorTarget(detail::VectorTarget::Scalar);
-            cEngine.ApplyPalette(cExpected, cExpectedWork, cPal);
-            detail::SetVectorTarget(detail::BestVectorTarget());
+            test::OnTarget(detail::VectorTarget::Scalar, [&] { cEngine.ApplyPalette(cExpected, cExpectedWork, cPal); });
             for (int iThreads : {1, 2, 7})
                 for (std::int32_t lStrip : {0, 1, 5}) {
                     test::EventRecorder cEvents;
@@ -669,13 +666,12 @@ TEST_F(PaletteFiles, LargePalettesMapAsTheScanOfEveryEntryDoes) {
         cImageProcessDIB cEngine;
         for (const detail::VectorTarget eTarget : {detail::VectorTarget::Scalar, detail::BestVectorTarget()})
             for (int iThreads : {1, 4}) {
-                detail::SetVectorTarget(eTarget);
+                const test::ScopedVectorTarget cTarget(eTarget);
                 cEngine.SetThreadCount(iThreads);
                 cDIBSection c = test::copyOf(cStart), cWork = test::makeNoisePicture(101, 60, 5);
                 cEngine.ApplyPalette(c, cWork, cPal);
                 EXPECT_EQ(test::firstDifferences(c, cExpected), "") << sWhy << ", " << detail::VectorTargetName(eTarget) << ", " << iThreads << " threads";
             }
-        detail::SetVectorTarget(detail::BestVectorTarget());
     }
 }
 
@@ -692,9 +688,7 @@ TEST_F(PaletteFiles, AListenerThatThrowsLeavesNoWorkerBehind) {
     const cDIBSection cStart = test::makeNoisePicture(700, 300, 8);
     cImageProcessDIB cEngine;
     cDIBSection cExpected = test::copyOf(cStart), cExpectedWork = workBufferFor(cStart);
-    detail::SetVectorTarget(detail::VectorTarget::Scalar);
-    cEngine.ApplyPalette(cExpected, cExpectedWork, cPal);
-    detail::SetVectorTarget(detail::BestVectorTarget());
+    test::OnTarget(detail::VectorTarget::Scalar, [&] { cEngine.ApplyPalette(cExpected, cExpectedWork, cPal); });
     cEngine.SetThreadCount(7);
     for (int iRun = 0; iRun < 3; ++iRun) {
         Failing cFailing;

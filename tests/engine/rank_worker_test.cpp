@@ -5,6 +5,7 @@
 
 #include "engine/cImageProcessDIB.h"
 #include "host/core/vector_target.h"
+#include "support/every_target.h"
 #include "support/pictures.h"
 #include "support/reference.h"
 
@@ -70,16 +71,15 @@ TEST(RankFilters, MatchTheReferenceOnNoise) {
         for (auto [w, h] : sizes) {
             const cDIBSection c = test::makeNoisePicture(w, h, std::uint32_t(eType * 31 + w));
             const cDIBSection cExpected = test::referenceRank(c, eType);
-            for (auto [iThreads, lStrip] : {std::pair{1, 0}, {2, 1}, {7, 2}, {4, 3}, {3, 40}, {8, 2}, {9, 0}, {2, 9000}})
-                for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
+            test::ForEachTarget([&](detail::VectorTarget eTarget) {
+                for (auto [iThreads, lStrip] : {std::pair{1, 0}, {2, 1}, {7, 2}, {4, 3}, {3, 40}, {8, 2}, {9, 0}, {2, 9000}}) {
                     if (w > 9000 && lStrip != 0 && lStrip < 9000) continue;   // thousands of strips tell nothing new
-                    detail::SetVectorTarget(eTarget);
                     const cDIBSection cFiltered = filtered(test::copyOf(c), eType, iThreads, lStrip);
-                    detail::SetVectorTarget(detail::BestVectorTarget());
                     EXPECT_EQ(test::firstDifferences(cFiltered, cExpected), "")
-                        << "type " << eType << " on " << w << "x" << h << ", strip " << lStrip << ", " << iThreads
-                        << " threads, " << detail::VectorTargetName(eTarget);
+                        << "type " << eType << " on " << w << "x" << h << ", strip " << lStrip << ", "
+                        << test::TargetCase(eTarget, iThreads);
                 }
+            });
         }
 }
 
@@ -91,12 +91,10 @@ TEST(MedianFilter, NetworkAgreesWithSortingOnManyWindows) {
     for (std::int32_t r = 0; r < 60; ++r)
         for (std::int32_t x = 0; x < 200; ++x)
             for (int ch = 0; ch < 3; ++ch) at(c, x, r, ch) = static_cast<std::uint8_t>(rng() % (ch == 0 ? 3 : 256));
-    for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
-        detail::SetVectorTarget(eTarget);
+    test::ForEachTarget([&](detail::VectorTarget eTarget) {
         const cDIBSection cFiltered = filtered(test::copyOf(c), 9);
-        detail::SetVectorTarget(detail::BestVectorTarget());
         EXPECT_EQ(test::firstDifferences(cFiltered, test::referenceRank(c, 9)), "") << detail::VectorTargetName(eTarget);
-    }
+    });
 }
 
 }  // namespace

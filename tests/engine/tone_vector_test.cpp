@@ -9,6 +9,7 @@
 
 #include "engine/cImageProcessDIB.h"
 #include "host/core/vector_target.h"
+#include "support/every_target.h"
 #include "support/pictures.h"
 
 namespace tintorel {
@@ -46,16 +47,13 @@ TEST(ToneVectorPath, GrayScaleOfEveryColourMatchesThePlainLoop) {
     const cDIBSection cSource = test::makeEveryColourPicture();
     cImageProcessDIB cEngine;
     cDIBSection cExpected = test::copyOf(cSource);
-    detail::SetVectorTarget(detail::VectorTarget::Scalar);
-    cEngine.GrayScale(cExpected);
-    for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
-        detail::SetVectorTarget(eTarget);
+    test::OnTarget(detail::VectorTarget::Scalar, [&] { cEngine.GrayScale(cExpected); });
+    test::ForEachTarget([&](detail::VectorTarget eTarget) {
         cDIBSection c = test::copyOf(cSource);
         cEngine.GrayScale(c);
         if (test::bytesOf(c) != test::bytesOf(cExpected))
             ADD_FAILURE() << detail::VectorTargetName(eTarget) << ": " << test::firstDifferences(c, cExpected);
-    }
-    detail::SetVectorTarget(detail::BestVectorTarget());
+    });
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "host/core/vector_target.h"
 #include "pixel/cDIBSection.h"
 #include "host/core/random.h"
+#include "support/every_target.h"
 #include "support/pictures.h"
 
 namespace tintorel {
@@ -193,11 +194,6 @@ TEST(Resample, MatchesThePlainLoopOnRandomSizesAtEveryThreadCount) {
 namespace tintorel {
 namespace {
 
-// Puts the best vector target back when a test has chosen others.
-struct BestTargetAfterwards {
-    ~BestTargetAfterwards() { detail::SetVectorTarget(detail::BestVectorTarget()); }
-};
-
 // Each vector target against the plain loop (the Scalar target), at 1, 2 and 7 threads.
 // The shapes reach every way a sample is blended: fractions of 16 bits (positions from 128
 // on), of 23 bits (positions 1 to 128), finer ones (below 1, when enlarging), fractions that
@@ -233,23 +229,19 @@ TEST(Resample, EveryVectorTargetMatchesThePlainLoop) {
         const std::int32_t sw = next(i < 6 ? 700 : 9), sh = next(i < 6 ? 500 : 9);
         cases.push_back({sw, sh, next(i % 2 == 0 ? 900 : 300), next(i % 3 == 0 ? 600 : 200), "random"});
     }
-    const BestTargetAfterwards restore;
     for (const Case& k : cases) {
         const cDIBSection cSource = test::makeNoisePicture(k.sw, k.sh, std::uint32_t(k.sw * 7 + k.sh));
-        detail::SetVectorTarget(detail::VectorTarget::Scalar);
-        const std::unique_ptr<cDIBSection> pExpected = cSource.Resample(k.dh, k.dw, 1);
+        const std::unique_ptr<cDIBSection> pExpected =
+            test::OnTarget(detail::VectorTarget::Scalar, [&] { return cSource.Resample(k.dh, k.dw, 1); });
         ASSERT_TRUE(pExpected);
-        for (detail::VectorTarget eTarget : detail::AvailableVectorTargets()) {
-            if (eTarget == detail::VectorTarget::Scalar) continue;
-            detail::SetVectorTarget(eTarget);
-            for (int iThreads : {1, 2, 7}) {
-                const std::unique_ptr<cDIBSection> p = cSource.Resample(k.dh, k.dw, iThreads);
-                ASSERT_TRUE(p);
-                EXPECT_EQ(test::firstDifferences(*p, *pExpected), "")
-                    << k.why << ": " << k.sw << "x" << k.sh << " to " << k.dw << "x" << k.dh << ", "
-                    << detail::VectorTargetName(eTarget) << ", " << iThreads << " threads";
-            }
-        }
+        test::ForEachTargetAndThreads({1, 2, 7}, [&](detail::VectorTarget eTarget, int iThreads) {
+            if (eTarget == detail::VectorTarget::Scalar) return;
+            const std::unique_ptr<cDIBSection> p = cSource.Resample(k.dh, k.dw, iThreads);
+            ASSERT_TRUE(p);
+            EXPECT_EQ(test::firstDifferences(*p, *pExpected), "")
+                << k.why << ": " << k.sw << "x" << k.sh << " to " << k.dw << "x" << k.dh << ", " << test::TargetCase(eTarget, iThreads);
+        });
+        if (::testing::Test::HasFatalFailure()) return;
     }
 }
 

@@ -7,8 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "host/core/vector_target.h"
 #include "host/core/random.h"
+#include "host/core/vector_target.h"
+#include "support/every_target.h"
 
 namespace tintorel::test {
 
@@ -110,19 +111,16 @@ void expectEveryPathMatchesTheReference(const cDIBSection& cSource,
                                         const std::string& sName) {
     cImageProcessDIB cEngine;
     cDIBSection cExpected = copyOf(cSource);
-    detail::SetVectorTarget(detail::VectorTarget::Scalar);
-    op(cEngine, cExpected);
-    for (detail::VectorTarget eTarget : detail::AvailableVectorTargets())
+    OnTarget(detail::VectorTarget::Scalar, [&] { op(cEngine, cExpected); });
+    ForEachTarget([&](detail::VectorTarget eTarget) {
         for (auto [iThreads, lStrip] : {std::pair{1, 0}, {7, 5}}) {
             cDIBSection c = copyOf(cSource);
-            detail::SetVectorTarget(eTarget);
             cEngine.SetThreadCount(iThreads);
             cEngine.SetStripWidth(lStrip);
             op(cEngine, c);
-            EXPECT_EQ(firstDifferences(c, cExpected), "")
-                << sName << ", " << detail::VectorTargetName(eTarget) << ", " << iThreads << " threads";
+            EXPECT_EQ(firstDifferences(c, cExpected), "") << sName << ", " << TargetCase(eTarget, iThreads);
         }
-    detail::SetVectorTarget(detail::BestVectorTarget());
+    });
 }
 
 }  // namespace tintorel::test
