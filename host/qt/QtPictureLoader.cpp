@@ -16,6 +16,7 @@
 #include "host/core/gdi.h"
 #include "host/qt/BitmapDecoder.h"
 #include "host/qt/GifDecoder.h"
+#include "host/qt/JpegDecoder.h"
 #include "host/qt/picture_checks.h"
 #include "host/qt/PngDecoder.h"
 #include "host/qt/QtReaderMessages.h"
@@ -33,58 +34,9 @@ thread_local std::string t_sWarning;
 
 using checks::Bytes;
 
-// --- JPEG ----------------------------------------------------------------------------------
-
-// Walks the markers: the frame's size, the number of scans, and whether the file reaches its
-// end marker. Returns a warning for a file that ends early but has scans to show.
-std::string checkJpeg(const Bytes& b, std::int64_t lMaxPixels) {
-    std::size_t uPos = 2;
-    int iScans = 0;
-    bool bFrame = false;
-    const auto ended = [&]() -> std::string {
-        if (iScans == 0) truncated();
-        return checks::kFilledIn;
-    };
-    for (;;) {
-        while (b.has(uPos, 1) && b.p[uPos] != 0xFF) ++uPos;   // stray bytes, which the decoder skips too
-        while (b.has(uPos, 1) && b.p[uPos] == 0xFF) ++uPos;   // fill bytes
-        if (!b.has(uPos, 1)) return ended();
-        const std::uint8_t uMarker = b.p[uPos++];
-        if (uMarker == 0xD9) return {};
-        if (uMarker == 0x01 || uMarker == 0xD8 || (uMarker >= 0xD0 && uMarker <= 0xD7)) continue;
-        if (!b.has(uPos, 2)) return ended();
-        const std::size_t uLength = b.be16(uPos);
-        if (uLength < 2) invalid("the JPEG is damaged");
-        if (!b.has(uPos, uLength)) return ended();
-        const bool bStartOfFrame = uMarker >= 0xC0 && uMarker <= 0xCF && uMarker != 0xC4 && uMarker != 0xC8 &&
-                                   uMarker != 0xCC;
-        if (bStartOfFrame) {
-            if (uLength < 8) invalid("the JPEG is damaged");
-            checkSize(b.be16(uPos + 5), b.be16(uPos + 3), lMaxPixels);
-            bFrame = true;
-        } else if (uMarker == 0xDA) {
-            if (!bFrame) invalid("the JPEG is damaged");
-            if (++iScans > kMaxJpegScans) {
-                std::string s = "the JPEG has more than ";
-                s.append(std::to_string(kMaxJpegScans)).append(" scans");
-                invalid(s);
-            }
-            uPos += uLength;
-            // The coded data runs to the next marker that is not a stuffed 0xFF or a restart.
-            while (b.has(uPos, 2) &&
-                   !(b.p[uPos] == 0xFF && b.p[uPos + 1] != 0 && b.p[uPos + 1] != 0xFF &&
-                     !(b.p[uPos + 1] >= 0xD0 && b.p[uPos + 1] <= 0xD7)))
-                ++uPos;
-            if (!b.has(uPos, 2)) return ended();
-            continue;
-        }
-        uPos += uLength;
-    }
-}
-
 // Checks what Qt's readers would otherwise take on trust; returns a warning or "".
 std::string checkPicture(const Bytes& b, std::int64_t lMaxPixels) {
-    if (b.has(0, 3) && b.p[0] == 0xFF && b.p[1] == 0xD8 && b.p[2] == 0xFF) return checkJpeg(b, lMaxPixels);
+    if (b.has(0, 3) && b.p[0] == 0xFF && b.p[1] == 0xD8 && b.p[2] == 0xFF) return CheckJpegHeaders(b, lMaxPixels);
     return {};
 }
 
@@ -181,6 +133,7 @@ host::PlainBitmap QtPictureLoader::Decode(const std::uint8_t* pBytes, std::size_
     host::PlainBitmap cPlain = IsBitmapFile(bytes) ? DecodeBitmap(bytes, m_lMaxPixels)
                                : IsGifFile(bytes)  ? DecodeGif(bytes, m_lMaxPixels)
                                : IsPngFile(bytes)  ? DecodePng(bytes, m_lMaxPixels)
+                               : IsJpegFile(bytes) ? DecodeJpeg(bytes, m_lMaxPixels)
                                                    : decodeWithQt(bytes, m_lMaxPixels);
     t_sWarning = cPlain.sWarning;
     return cPlain;
