@@ -14,6 +14,7 @@
 #include <string>
 
 #include "host/qt/JpegEncoder.h"
+#include "host/qt/PngEncoder.h"
 #include "host/qt/QtPictureLoader.h"
 
 namespace tintorel::bench {
@@ -52,10 +53,10 @@ QByteArray qtEncode(const QImage& image, const char* pFormat, const CodecSetting
     return bytes;
 }
 
-// Tintorel's encoders: TurboJPEG for JPEG, Qt's writer for PNG. Returns the encoded size.
-std::size_t tintorelEncode(const cDIBSection& c, const char* pFormat, const CodecSettings& s) {
-    if (std::string(pFormat) == "png") return static_cast<std::size_t>(qtEncode(imageOf(c), pFormat, s).size());
+// Tintorel's encoders (PNG rows filtered on iThreads threads); returns the encoded size.
+std::size_t tintorelEncode(const cDIBSection& c, const char* pFormat, const CodecSettings& s, int iThreads) {
     const hostqt::BgrPixels pixels{c.DIBSectionBitsPtr(), c.Width(), c.Height(), static_cast<std::size_t>(c.BytesPerScanLine()), true};
+    if (std::string(pFormat) == "png") return hostqt::EncodePng(pixels, s.iPngLevel, iThreads).size();
     return hostqt::EncodeJpeg(pixels, s.iJpegQuality).size();
 }
 
@@ -108,8 +109,8 @@ std::vector<CompareRow> codecRows(const cDIBSection& cPhoto, const CodecSettings
         cv::imencode(sExt, matOf(cPhoto), *file, params);
         const std::string sPath = sDir + "/tintorel_compare_photo" + sExt;
         std::ofstream(sPath, std::ios::binary).write(reinterpret_cast<const char*>(file->data()), std::streamsize(file->size()));
-        std::printf("%s %s: OpenCV writes %zu bytes, Tintorel %zu bytes\n", sLabel.c_str(), sSettings.c_str(), file->size(),
-                    tintorelEncode(cPhoto, pFormat, settings));
+        std::printf("%s %s: OpenCV writes %zu bytes, Tintorel %zu bytes (Qt's writer %lld)\n", sLabel.c_str(), sSettings.c_str(), file->size(),
+                    tintorelEncode(cPhoto, pFormat, settings, 0), static_cast<long long>(qtEncode(imageOf(cPhoto), pFormat, settings).size()));
 
         rows.push_back({sLabel + " decode", "cv::imdecode(file bytes, IMREAD_COLOR)",
                         [sPath](int) {
@@ -123,8 +124,10 @@ std::vector<CompareRow> codecRows(const cDIBSection& cPhoto, const CodecSettings
                                         }};
                         }});
         rows.push_back({sLabel + " encode", "cv::imencode(" + sExt + ", " + sSettings + ")",
-                        [&cPhoto, pFormat, settings](int) {
-                            return Side{{}, [&cPhoto, pFormat, settings] { (void)tintorelEncode(cPhoto, pFormat, settings); }};
+                        [&cPhoto, pFormat, settings](int iThreads) {
+                            return Side{{}, [&cPhoto, pFormat, settings, iThreads] {
+                                            (void)tintorelEncode(cPhoto, pFormat, settings, iThreads);
+                                        }};
                         },
                         [&cPhoto, sExt, params](int) {
                             return Side{{}, [&cPhoto, sExt, params] {
