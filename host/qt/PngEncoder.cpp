@@ -26,28 +26,42 @@ void toRgb(const std::uint8_t* pBgr, std::uint8_t* pRgb, std::size_t uPixels) {
     }
 }
 
-std::uint8_t paeth(int a, int b, int c) {
-    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
-}
-
 // The row under each filter, 1 to 4 (sub, up, average, Paeth), from the row and the one
-// above it (zeros for the top row); bytes to the left of the row count as 0.
+// above it (zeros for the top row); bytes to the left of the row count as 0. One loop a
+// filter, without branches, so that the compiler can use vectors for each.
 void filterRow(const std::uint8_t* pRow, const std::uint8_t* pAbove, std::size_t uBytes,
                std::array<std::uint8_t*, 5>& out) {
-    for (std::size_t i = 0; i < uBytes; ++i) {
-        const int x = pRow[i], a = i >= 3 ? pRow[i - 3] : 0, b = pAbove[i], c = i >= 3 ? pAbove[i - 3] : 0;
-        out[1][i] = static_cast<std::uint8_t>(x - a);
-        out[2][i] = static_cast<std::uint8_t>(x - b);
-        out[3][i] = static_cast<std::uint8_t>(x - ((a + b) >> 1));
-        out[4][i] = static_cast<std::uint8_t>(x - paeth(a, b, c));
+    std::uint8_t* __restrict pSub = out[1];
+    std::uint8_t* __restrict pUp = out[2];
+    std::uint8_t* __restrict pAverage = out[3];
+    std::uint8_t* __restrict pPaeth = out[4];
+    const std::size_t uLeft = std::min<std::size_t>(3, uBytes);
+    for (std::size_t i = 0; i < uLeft; ++i) {   // no left neighbours: Paeth predicts from above
+        pSub[i] = pRow[i];
+        pUp[i] = static_cast<std::uint8_t>(pRow[i] - pAbove[i]);
+        pAverage[i] = static_cast<std::uint8_t>(pRow[i] - (pAbove[i] >> 1));
+        pPaeth[i] = pUp[i];
+    }
+    for (std::size_t i = uLeft; i < uBytes; ++i) pSub[i] = static_cast<std::uint8_t>(pRow[i] - pRow[i - 3]);
+    for (std::size_t i = uLeft; i < uBytes; ++i) pUp[i] = static_cast<std::uint8_t>(pRow[i] - pAbove[i]);
+    for (std::size_t i = uLeft; i < uBytes; ++i)
+        pAverage[i] = static_cast<std::uint8_t>(pRow[i] - ((pRow[i - 3] + pAbove[i]) >> 1));
+    for (std::size_t i = uLeft; i < uBytes; ++i) {
+        const std::int16_t a = pRow[i - 3], b = pAbove[i], c = pAbove[i - 3];
+        const std::int16_t pa = static_cast<std::int16_t>(std::abs(b - c)), pb = static_cast<std::int16_t>(std::abs(a - c)),
+                           pc = static_cast<std::int16_t>(std::abs(a + b - 2 * c));
+        const std::int16_t predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+        pPaeth[i] = static_cast<std::uint8_t>(pRow[i] - predicted);
     }
 }
 
 // libpng's measure of how well a filtered row compresses: its bytes as signed magnitudes.
 std::uint64_t magnitude(const std::uint8_t* p, std::size_t uBytes) {
     std::uint64_t u = 0;
-    for (std::size_t i = 0; i < uBytes; ++i) u += static_cast<std::uint64_t>(std::abs(static_cast<std::int8_t>(p[i])));
+    for (std::size_t i = 0; i < uBytes; ++i) {
+        const std::uint8_t v = p[i];
+        u += v < 128 ? v : 256u - v;
+    }
     return u;
 }
 
