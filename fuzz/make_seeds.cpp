@@ -163,6 +163,7 @@ std::vector<std::pair<std::string, Bytes>> pictures() {
     out.emplace_back("gray.jpg", qtBytes(drawn(8, 8).convertToFormat(QImage::Format_Grayscale8), "JPEG"));
     out.emplace_back("cmyk.jpg", cmykJpeg(6, 5));
     out.emplace_back("turned.jpg", qtBytes(drawn(9, 5), "JPEG", false, QImageIOHandler::TransformationRotate90));
+    out.emplace_back("rgb.png", qtBytes(drawn(5, 4), "PNG"));
     out.emplace_back("alpha.png", qtBytes(drawn(3, 3).convertToFormat(QImage::Format_ARGB32), "PNG"));
 
     // GIFs of the shapes the decoder treats apart: interlaced frames of 3 and 9 rows, a frame at
