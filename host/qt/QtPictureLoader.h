@@ -28,8 +28,8 @@ inline constexpr int kMaxJpegScans = 100;
 // Reads BMP, DIB, GIF, PNG, JPEG (and whatever else Qt's readers know) into a 24-bit picture.
 // The format is decided from the content, not the name; a GIF gives its first frame;
 // transparent pixels come out as drawn over black; the EXIF orientation is applied.
-// Windows bitmaps are decoded by DecodeBitmap (BitmapDecoder.h); GIF and PNG by giflib and
-// libpng here (GifDecoder.h, PngDecoder.h).
+// Windows bitmaps are decoded by DecodeBitmap (BitmapDecoder.h); GIF, PNG and JPEG by giflib,
+// libpng (libdeflate for plain RGB) and libjpeg here (GifDecoder.h, PngDecoder.h, JpegDecoder.h).
 //
 // Load reads the whole file into memory first (host::ReadFileBytes: the name's bytes, no
 // mapping, FIFOs and devices as streams of at most MaxPictureFileBytes) and decodes from
@@ -37,7 +37,7 @@ inline constexpr int kMaxJpegScans = 100;
 // size while it is read is refused as damaged. No library writes to the terminal: Qt's
 // messages during a decode are kept by the loader (see QtReaderMessages.h).
 //
-// Before Qt's reader sees a JPEG, the loader checks its headers itself (the other decoders
+// Before libjpeg sees a JPEG, the loader checks its headers itself (the other decoders
 // check theirs): a size of 0 or less, more than kMaxPicturePixels, a damaged header, pixel
 // data the file doesn't hold, or more than kMaxJpegScans scans give a tintorel::Error saying
 // so. A JPEG that ends before its end marker, or whose data libjpeg finds ending early, is a
