@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/qt/JpegEncoder.h"
+#include "host/qt/PngEncoder.h"
 #include "host/qt/QtPictureLoader.h"
 
 namespace tintorel::bench {
@@ -49,6 +51,13 @@ QByteArray qtEncode(const QImage& image, const char* pFormat, const CodecSetting
     setQtParams(writer, pFormat, s);
     if (!writer.write(image)) throw std::runtime_error("Qt could not write " + std::string(pFormat));
     return bytes;
+}
+
+// Tintorel's encoders (PNG rows filtered on iThreads threads); returns the encoded size.
+std::size_t tintorelEncode(const cDIBSection& c, const char* pFormat, const CodecSettings& s, int iThreads) {
+    const hostqt::BgrPixels pixels{c.DIBSectionBitsPtr(), c.Width(), c.Height(), static_cast<std::size_t>(c.BytesPerScanLine()), true};
+    if (std::string(pFormat) == "png") return hostqt::EncodePng(pixels, s.iPngLevel, iThreads).size();
+    return hostqt::EncodeJpeg(pixels, s.iJpegQuality).size();
 }
 
 std::vector<std::uint8_t> readFile(const std::string& sPath) {
@@ -100,9 +109,8 @@ std::vector<CompareRow> codecRows(const cDIBSection& cPhoto, const CodecSettings
         cv::imencode(sExt, matOf(cPhoto), *file, params);
         const std::string sPath = sDir + "/tintorel_compare_photo" + sExt;
         std::ofstream(sPath, std::ios::binary).write(reinterpret_cast<const char*>(file->data()), std::streamsize(file->size()));
-        const QByteArray qtBytes = qtEncode(imageOf(cPhoto), pFormat, settings);
-        std::printf("%s %s: OpenCV writes %zu bytes, Qt %lld bytes\n", sLabel.c_str(), sSettings.c_str(), file->size(),
-                    static_cast<long long>(qtBytes.size()));
+        std::printf("%s %s: OpenCV writes %zu bytes, Tintorel %zu bytes (Qt's writer %lld)\n", sLabel.c_str(), sSettings.c_str(), file->size(),
+                    tintorelEncode(cPhoto, pFormat, settings, 0), static_cast<long long>(qtEncode(imageOf(cPhoto), pFormat, settings).size()));
 
         rows.push_back({sLabel + " decode", "cv::imdecode(file bytes, IMREAD_COLOR)",
                         [sPath](int) {
@@ -116,8 +124,10 @@ std::vector<CompareRow> codecRows(const cDIBSection& cPhoto, const CodecSettings
                                         }};
                         }});
         rows.push_back({sLabel + " encode", "cv::imencode(" + sExt + ", " + sSettings + ")",
-                        [&cPhoto, pFormat, settings](int) {
-                            return Side{{}, [&cPhoto, pFormat, settings] { (void)qtEncode(imageOf(cPhoto), pFormat, settings); }};
+                        [&cPhoto, pFormat, settings](int iThreads) {
+                            return Side{{}, [&cPhoto, pFormat, settings, iThreads] {
+                                            (void)tintorelEncode(cPhoto, pFormat, settings, iThreads);
+                                        }};
                         },
                         [&cPhoto, sExt, params](int) {
                             return Side{{}, [&cPhoto, sExt, params] {

@@ -16,7 +16,7 @@ struct CodecSettings {
 cDIBSection makePhotoLikePicture(std::int32_t lWidth, std::int32_t lHeight);
 
 // PNG and JPEG decoding (Tintorel's picture loader from a file against cv::imdecode of the
-// file's bytes) and encoding (Qt's writer from the 24-bit buffer against cv::imencode).
+// file's bytes) and encoding (Tintorel's encoders from the 24-bit buffer against cv::imencode).
 // Prints the file sizes each side makes, so that the settings can be seen to match.
 std::vector<CompareRow> codecRows(const cDIBSection& cPhoto, const CodecSettings& settings);
 

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QImageWriter>
+#include <turbojpeg.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -50,6 +51,20 @@ Bytes bitmap(std::int32_t lWidth, std::int32_t lHeight, int iBits, std::uint32_t
 Bytes fileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A CMYK JPEG (stored as YCCK, as TurboJPEG writes it), which Qt's writer can't make.
+Bytes cmykJpeg(int iWidth, int iHeight) {
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(iWidth * iHeight * 4));
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 37);
+    tjhandle h = tjInitCompress();
+    unsigned char* pOut = nullptr;
+    unsigned long ulSize = 0;
+    tjCompress2(h, pixels.data(), iWidth, iWidth * 4, iHeight, TJPF_CMYK, &pOut, &ulSize, TJSAMP_444, 80, 0);
+    Bytes out(pOut, pOut + ulSize);
+    tjFree(pOut);
+    tjDestroy(h);
+    return out;
 }
 
 Bytes qtBytes(const QImage& image, const char* sFormat, bool bProgressive = false,
@@ -147,7 +162,9 @@ std::vector<std::pair<std::string, Bytes>> pictures() {
     out.emplace_back("baseline.jpg", qtBytes(drawn(16, 8), "JPEG"));
     out.emplace_back("progressive.jpg", qtBytes(drawn(24, 16), "JPEG", true));
     out.emplace_back("gray.jpg", qtBytes(drawn(8, 8).convertToFormat(QImage::Format_Grayscale8), "JPEG"));
+    out.emplace_back("cmyk.jpg", cmykJpeg(6, 5));
     out.emplace_back("turned.jpg", qtBytes(drawn(9, 5), "JPEG", false, QImageIOHandler::TransformationRotate90));
+    out.emplace_back("rgb.png", qtBytes(drawn(5, 4), "PNG"));
     out.emplace_back("alpha.png", qtBytes(drawn(3, 3).convertToFormat(QImage::Format_ARGB32), "PNG"));
 
     // GIFs of the shapes the decoder treats apart: interlaced frames of 3 and 9 rows, a frame at

@@ -11,6 +11,9 @@
 
 #include "host/core/AtomicFile.h"
 #include "host/core/Error.h"
+#include "host/qt/BgrPixels.h"
+#include "host/qt/JpegEncoder.h"
+#include "host/qt/PngEncoder.h"
 #include "pixel/bmp_file.h"
 
 namespace tintorel::hostqt {
@@ -26,6 +29,8 @@ constexpr SaveFormatInfo kFormats[] = {
 
 // Qt's writers take LZW for TIFF at this compression.
 constexpr int kTiffLzw = 1;
+// zlib's default level, which Qt's PNG writer used.
+constexpr int kPngLevel = 6;
 
 bool sameLetters(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -83,6 +88,15 @@ QByteArray EncodePicture(const cDIBSection& cDIB, SaveFormat eFormat, int iQuali
         bytes.append(reinterpret_cast<const char*>(cDIB.DIBSectionBitsPtr()), static_cast<qsizetype>(cDIB.ByteSize()));
         return bytes;
     }
+    // PNG and JPEG through encoders of our own (rows filtered over the cores, libdeflate;
+    // TurboJPEG with Qt's settings), several times faster than Qt's writers.
+    const BgrPixels pixels{cDIB.DIBSectionBitsPtr(), cDIB.Width(), cDIB.Height(),
+                           static_cast<std::size_t>(cDIB.BytesPerScanLine()), true};
+    const auto asBytes = [](const std::vector<std::uint8_t>& v) {
+        return QByteArray(reinterpret_cast<const char*>(v.data()), static_cast<qsizetype>(v.size()));
+    };
+    if (eFormat == SaveFormat::Png) return asBytes(EncodePng(pixels, kPngLevel, 0));
+    if (eFormat == SaveFormat::Jpeg) return asBytes(EncodeJpeg(pixels, std::clamp(iQuality, 1, 100)));
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/qt/picture_checks.h"
+#include "host/qt/RgbPngDecoder.h"
 
 namespace tintorel::hostqt {
 namespace {
@@ -128,6 +129,7 @@ bool IsPngFile(std::span<const std::uint8_t> bytes) {
 }
 
 host::PlainBitmap DecodePng(std::span<const std::uint8_t> bytes, std::int64_t lMaxPixels) {
+    if (std::optional<host::PlainBitmap> cRgb = DecodeRgbPng(bytes, lMaxPixels)) return std::move(*cRgb);
     PngRead read;
     read.bytes = bytes;
     read.lMaxPixels = lMaxPixels;

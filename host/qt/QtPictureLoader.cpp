@@ -18,6 +18,7 @@
 #include "host/qt/BitmapDecoder.h"
 #include "host/qt/FormatChecks.h"
 #include "host/qt/GifDecoder.h"
+#include "host/qt/JpegDecoder.h"
 #include "host/qt/picture_checks.h"
 #include "host/qt/PngDecoder.h"
 #include "host/qt/QtReaderMessages.h"
@@ -34,7 +35,7 @@ thread_local std::string t_sWarning;
 
 using checks::Bytes;
 
-// The formats Qt's readers decode here, each told by its first bytes and checked before its
+// The formats Qt's readers decode here (JPEG goes to libjpeg itself, see JpegDecoder.h), each told by its first bytes and checked before its
 // reader sees it. Nothing else reaches Qt: the other readers its plugins bring are refused.
 struct QtFormat {
     bool (*is)(const Bytes&);
@@ -42,8 +43,8 @@ struct QtFormat {
     const char* sReader;
 };
 constexpr QtFormat kQtFormats[] = {
-    {IsJpegFile, CheckJpeg, "jpeg"}, {IsTiffFile, CheckTiff, "tiff"}, {IsWebpFile, CheckWebp, "webp"},
-    {IsPnmFile, CheckPnm, "ppm"},    {IsIcoFile, CheckIco, "ico"},    {IsXpmFile, CheckXpm, "xpm"},
+    {IsTiffFile, CheckTiff, "tiff"}, {IsWebpFile, CheckWebp, "webp"}, {IsPnmFile, CheckPnm, "ppm"},
+    {IsIcoFile, CheckIco, "ico"},    {IsXpmFile, CheckXpm, "xpm"},
     {IsTgaFile, CheckTga, "tga"},   // last: it has no signature
 };
 
@@ -144,6 +145,7 @@ host::PlainBitmap QtPictureLoader::Decode(const std::uint8_t* pBytes, std::size_
     host::PlainBitmap cPlain = IsBitmapFile(bytes) ? DecodeBitmap(bytes, m_lMaxPixels)
                                : IsGifFile(bytes)  ? DecodeGif(bytes, m_lMaxPixels)
                                : IsPngFile(bytes)  ? DecodePng(bytes, m_lMaxPixels)
+                               : IsJpegFile(Bytes{pBytes, uSize}) ? DecodeJpeg(bytes, m_lMaxPixels)
                                                    : decodeWithQt(bytes, m_lMaxPixels);
     t_sWarning = cPlain.sWarning;
     return cPlain;

@@ -29,9 +29,10 @@ inline constexpr int kMaxJpegScans = 100;
 // picture, and refuses every other format (those that Qt's plugins would read as well) as an
 // invalid picture. The format is decided from the content, not the name; a GIF, WebP or ICO
 // gives its first picture; transparent pixels come out as drawn over black; JPEG's and TIFF's
-// orientation is applied. Windows bitmaps are decoded by DecodeBitmap (BitmapDecoder.h); GIF
-// and PNG by giflib and libpng (GifDecoder.h, PngDecoder.h); the rest by Qt's reader of that
-// one format, after the header checks of FormatChecks.h.
+// orientation is applied. Windows bitmaps are decoded by DecodeBitmap (BitmapDecoder.h); GIF,
+// PNG and JPEG by giflib, libpng (libdeflate for plain RGB) and libjpeg (GifDecoder.h,
+// PngDecoder.h, JpegDecoder.h); the rest by Qt's reader of that one format. Each format's
+// headers are checked first (FormatChecks.h).
 //
 // Load reads the whole file into memory first (host::ReadFileBytes: the name's bytes, no
 // mapping, FIFOs and devices as streams of at most MaxPictureFileBytes) and decodes from
