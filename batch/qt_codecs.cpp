@@ -4,28 +4,18 @@
 
 #include "batch/output_formats.h"
 #include "batch/picture_chain.h"
-#include "host/core/Error.h"
-#include "host/core/seams.h"
 #include "host/qt/PictureWriter.h"
 #include "host/qt/QtPictureLoader.h"
 
 namespace tintorel::batch {
 namespace {
 
-hostqt::QtPictureLoader& threadLoader() {
-    thread_local hostqt::QtPictureLoader loader;
-    return loader;
-}
-
-// Every thread loads through its own loader: pictures in flight on several threads then
-// never share a loader's state.
-class PerThreadLoader : public host::PictureLoader {
-public:
-    host::PlainBitmap Load(const std::string& sFileName) override { return threadLoader().Load(sFileName); }
-};
+// The one loader of the process; it keeps each load's warning with the thread that loaded, so
+// pictures in flight on several threads share it safely.
+hostqt::QtPictureLoader* g_pLoader = nullptr;
 
 host::PlainBitmap decodeBytes(const std::string& sBytes) {
-    return threadLoader().Decode(reinterpret_cast<const std::uint8_t*>(sBytes.data()), sBytes.size());
+    return g_pLoader->Decode(reinterpret_cast<const std::uint8_t*>(sBytes.data()), sBytes.size());
 }
 
 // Every format the workbench saves in, encoded as its Save does.
@@ -38,8 +28,7 @@ std::vector<std::uint8_t> encodeAs(const cDIBSection& cPicture, int iQuality) {
 }  // namespace
 
 void InstallQtCodecs() {
-    static PerThreadLoader loader;
-    host::SetPictureLoader(&loader);
+    g_pLoader = &hostqt::InstallQtPictureLoader();
     SetPictureDecoder(decodeBytes);
     AddOutputFormat("png", encodeAs<hostqt::SaveFormat::Png>);
     AddOutputFormat("jpg", encodeAs<hostqt::SaveFormat::Jpeg>);

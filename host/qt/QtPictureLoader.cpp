@@ -60,7 +60,10 @@ host::PlainBitmap decodeWithQt(std::span<const std::uint8_t> bytes, std::int64_t
     // data ended early is the one that matters.
     const QtReaderMessages messages;
 
-    QImageReader::setAllocationLimit(AllocationLimitMb(lMaxPixels));
+    // The limit is process-wide: written only when it changes, so that loads on several threads
+    // with the same limit only read it.
+    if (const int iLimitMb = AllocationLimitMb(lMaxPixels); QImageReader::allocationLimit() != iLimitMb)
+        QImageReader::setAllocationLimit(iLimitMb);
     QBuffer buffer;
     buffer.setData(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
     buffer.open(QIODevice::ReadOnly);
