@@ -23,7 +23,8 @@ inline constexpr const char* kFilledIn = "the file is truncated: the part of the
 // A width or height of 0 or less, or more pixels than lMaxPixels, before anything is allocated.
 inline void checkSize(std::int64_t lWidth, std::int64_t lHeight, std::int64_t lMaxPixels) {
     if (lWidth <= 0 || lHeight <= 0) invalid("the picture has a width or height of 0 or less");
-    if (lWidth * lHeight > lMaxPixels) {
+    // Divided, not multiplied: a header may claim sizes whose product overflows.
+    if (lWidth > lMaxPixels / lHeight) {
         std::string s = "the picture is too large to open: ";
         s.append(std::to_string(lWidth)).append(" x ").append(std::to_string(lHeight));
         s.append(" pixels, more than ").append(std::to_string(lMaxPixels / 1'000'000)).append(" megapixels");
