@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +13,14 @@ namespace tintorel {
 class cPalette;
 namespace detail {
 struct WriteBack;
+
+// A stop request that may be set from any thread. A copy of an engine starts without one.
+struct StopFlag {
+    std::atomic<bool> bSet{false};
+    StopFlag() = default;
+    StopFlag(const StopFlag&) {}
+    StopFlag& operator=(const StopFlag&) { return *this; }
+};
 }
 
 // Receives an engine's events, synchronously, on the thread that called the operation.
@@ -115,6 +124,14 @@ public:
     void SetStripWidth(std::int32_t lColumns) { m_lStripWidth = lColumns; }
     std::int32_t StripWidth() const { return m_lStripWidth; }
 
+    // A request, from any thread, that the running operation stop at its next tile. A
+    // stopped operation raises no Complete and leaves its buffers part written: the caller
+    // that asked keeps what it needs to put the picture back. The request stays until
+    // ResetStop, so one made just before an operation begins is not lost.
+    void RequestStop() { m_cStop.bSet.store(true, std::memory_order_relaxed); }
+    void ResetStop() { m_cStop.bSet.store(false, std::memory_order_relaxed); }
+    bool StopRequested() const { return m_cStop.bSet.load(std::memory_order_relaxed); }
+
     // Event helpers for the workers.
     void RaiseInitProgress(std::int32_t lMax) const;
     void RaiseProgress(std::int32_t lPosition) const;
@@ -135,6 +152,7 @@ private:
     cImageProcessDIBEvents* m_pListener = nullptr;
     int m_iThreads = 0;
     std::int32_t m_lStripWidth = 0;
+    detail::StopFlag m_cStop;
 };
 
 // Copies every pixel of cFrom into cTo (same size, checked by the caller): one whole-buffer
