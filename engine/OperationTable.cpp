@@ -44,19 +44,23 @@ void runApplyPalette(const OperationInfo&, OpTarget t, const OpArgs& a) {
 // Both new buffers are made before either replaces the old ones, so a size that can't be
 // had leaves the picture as it was. The work buffer's pixels are not needed: when its memory,
 // in use already, holds the new picture, the picture goes there, and only the new work buffer
-// is fresh memory (untouched until an operation writes it).
+// is fresh memory (untouched until an operation writes it). A stopped resample leaves both
+// buffers their sizes and the picture its pixels.
 void runResample(const OperationInfo&, OpTarget t, const OpArgs& a) {
     const SizeParams& s = a.size;
     if (s.lWidth == t.picture.Width() && s.lHeight == t.picture.Height()) return;
     cImageProcessDIB::CheckBuffer(t.picture);
     cDIBSection cNewWork;
     if (!cNewWork.Create(s.lWidth, s.lHeight)) ThrowCannotMakePicture(s.lWidth, s.lHeight);
-    if (t.picture.ResampleIntoSpare(t.work, s.lHeight, s.lWidth, t.engine.ThreadCount())) {
+    const StopCheck cStop = t.engine.StopRequest();
+    if (t.picture.ResampleIntoSpare(t.work, s.lHeight, s.lWidth, t.engine.ThreadCount(), cStop)) {
         cDIBSection cOld = std::move(t.picture);
         t.picture = std::move(t.work);
     } else {
-        std::unique_ptr<cDIBSection> pNew = t.picture.Resample(s.lHeight, s.lWidth, t.engine.ThreadCount());
+        if (cStop.Requested()) return;
+        std::unique_ptr<cDIBSection> pNew = t.picture.Resample(s.lHeight, s.lWidth, t.engine.ThreadCount(), cStop);
         if (!pNew) ThrowCannotMakePicture(s.lWidth, s.lHeight);
+        if (cStop.Requested()) return;
         t.picture = std::move(*pNew);
     }
     t.work = std::move(cNewWork);
@@ -103,6 +107,7 @@ void runCombine(const OperationInfo& op, OpTarget t, const OpArgs& a) {
     cPicture.LoadPictureBlt(cSource1.hdc(), 0, 0, -1, -1, host::SRCCOPY);
     cWork.LoadPictureBlt(cSource2.hdc(), 0, 0, -1, -1, host::SRCCOPY);
     combine(cWork, cPicture);
+    if (t.engine.StopRequested()) return;   // the old buffers stay, untouched
     t.picture = std::move(cPicture);
     t.work = std::move(cWork);
 }

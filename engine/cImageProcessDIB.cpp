@@ -27,14 +27,15 @@ const std::string& engineSource() {
 
 }  // namespace
 
-void CopyBuffer(const cDIBSection& cFrom, cDIBSection& cTo, int iThreads) {
+void CopyBuffer(const cDIBSection& cFrom, cDIBSection& cTo, int iThreads, StopCheck cStop) {
     // Both buffers have the same layout, so the transfer is one copy of the pixel memory.
     const std::uint8_t* pFrom = cFrom.DIBSectionBitsPtr();
     std::uint8_t* pTo = cTo.DIBSectionBitsPtr();
     detail::ParallelRanges(static_cast<std::int64_t>(cFrom.ByteSize()), std::int64_t{1} << 20, iThreads,
                            [&](std::int64_t i0, std::int64_t i1) {
                                std::memcpy(pTo + i0, pFrom + i0, static_cast<std::size_t>(i1 - i0));
-                           });
+                           },
+                           cStop);
 }
 
 void cImageProcessDIB::CheckBuffer(const cDIBSection& cBuffer) {
@@ -49,13 +50,13 @@ void cImageProcessDIB::CheckPair(const cDIBSection& cA, const cDIBSection& cB) {
 }
 
 void cImageProcessDIB::RaiseInitProgress(std::int32_t lMax) const {
-    if (m_pListener != nullptr) m_pListener->InitProgress(lMax);
+    if (m_pListener != nullptr && !StopRequested()) m_pListener->InitProgress(lMax);
 }
 void cImageProcessDIB::RaiseProgress(std::int32_t lPosition) const {
-    if (m_pListener != nullptr) m_pListener->Progress(lPosition);
+    if (m_pListener != nullptr && !StopRequested()) m_pListener->Progress(lPosition);
 }
 void cImageProcessDIB::RaiseComplete(std::int32_t lTimeMs) const {
-    if (m_pListener != nullptr) m_pListener->Complete(lTimeMs);
+    if (m_pListener != nullptr && !StopRequested()) m_pListener->Complete(lTimeMs);
 }
 
 void cImageProcessDIB::SetFilterType(std::int32_t eType) {
@@ -135,27 +136,27 @@ namespace {
 bool hasInside(const cDIBSection& c, std::int32_t n) { return c.Width() > 2 * n && c.Height() > 2 * n; }
 
 void copyRows(const cDIBSection& cFrom, cDIBSection& cTo, std::int32_t r0, std::int32_t r1, std::int64_t lByte0,
-              std::int64_t lByte1, int iThreads) {
+              std::int64_t lByte1, int iThreads, StopCheck cStop) {
     const std::int64_t lStride = cFrom.BytesPerScanLine();
     detail::ParallelRanges(r1 - r0, 64, iThreads, [&](std::int64_t i0, std::int64_t i1) {
         for (std::int64_t r = r0 + i0; r < r0 + i1; ++r)
             std::memcpy(cTo.DIBSectionBitsPtr() + r * lStride + lByte0, cFrom.DIBSectionBitsPtr() + r * lStride + lByte0,
                         static_cast<std::size_t>(lByte1 - lByte0));
-    });
+    }, cStop);
 }
 
-void copyBand(const cDIBSection& cFrom, cDIBSection& cTo, std::int32_t n, int iThreads) {
-    if (!hasInside(cFrom, n)) return CopyBuffer(cFrom, cTo, iThreads);
+void copyBand(const cDIBSection& cFrom, cDIBSection& cTo, std::int32_t n, int iThreads, StopCheck cStop) {
+    if (!hasInside(cFrom, n)) return CopyBuffer(cFrom, cTo, iThreads, cStop);
     const std::int32_t lHeight = cFrom.Height(), lStride = cFrom.BytesPerScanLine();
-    copyRows(cFrom, cTo, 0, n, 0, lStride, iThreads);
-    copyRows(cFrom, cTo, lHeight - n, lHeight, 0, lStride, iThreads);
-    copyRows(cFrom, cTo, n, lHeight - n, 0, 3 * n, iThreads);
-    copyRows(cFrom, cTo, n, lHeight - n, 3 * std::int64_t{cFrom.Width() - n}, lStride, iThreads);
+    copyRows(cFrom, cTo, 0, n, 0, lStride, iThreads, cStop);
+    copyRows(cFrom, cTo, lHeight - n, lHeight, 0, lStride, iThreads, cStop);
+    copyRows(cFrom, cTo, n, lHeight - n, 0, 3 * n, iThreads, cStop);
+    copyRows(cFrom, cTo, n, lHeight - n, 3 * std::int64_t{cFrom.Width() - n}, lStride, iThreads, cStop);
 }
 
-void copyInside(const cDIBSection& cFrom, cDIBSection& cTo, std::int32_t n, int iThreads) {
+void copyInside(const cDIBSection& cFrom, cDIBSection& cTo, std::int32_t n, int iThreads, StopCheck cStop) {
     if (!hasInside(cFrom, n)) return;
-    copyRows(cFrom, cTo, n, cFrom.Height() - n, 3 * n, 3 * std::int64_t{cFrom.Width() - n}, iThreads);
+    copyRows(cFrom, cTo, n, cFrom.Height() - n, 3 * n, 3 * std::int64_t{cFrom.Width() - n}, iThreads, cStop);
 }
 
 }  // namespace
@@ -183,22 +184,23 @@ bool cImageProcessDIB::ProcessImage(cDIBSection& cImage, cDIBSection& cBuffer) {
     if (detail::ActiveVectorTarget() == detail::VectorTarget::Scalar || !hasInside(cImage, n)) {
         // The plain sequence, the reference: filter into the buffer, then a pass that brings
         // the result back.
-        copyBand(cImage, cBuffer, n, m_iThreads);
+        copyBand(cImage, cBuffer, n, m_iThreads, StopRequest());
         bResult = bRank ? RankFilter(cImage, cBuffer, nullptr) : ApplyKernel(cImage, cBuffer, nullptr);
         if (bUnsharp) AddImages(cBuffer, cImage, -1, 0, 0, 0, 2, 0, 0, 0);
         else if (bEmboss) AddImages(cBuffer, cImage, 1, 127, 127, 127, 0, 0, 0, 0);
-        else copyInside(cBuffer, cImage, n, m_iThreads);
+        else copyInside(cBuffer, cImage, n, m_iThreads, StopRequest());
     } else {
         // The same, with the result brought back tile by tile while it is in the cache. A copy
         // leaves the picture's edge band as it is; an addition still combines it, with the
         // band's own pixels as the filter's output there.
         const detail::PixelPlane cPicture = detail::planeOf(cImage), cWork = detail::planeOf(cBuffer);
-        if (bUnsharp || bEmboss) copyBand(cImage, cBuffer, n, m_iThreads);
+        if (bUnsharp || bEmboss) copyBand(cImage, cBuffer, n, m_iThreads, StopRequest());
         detail::WriteBack cBack =
             bUnsharp ? detail::AddBack(cWork, cPicture, n, m_lStripWidth, -1, 2, 0)
                      : (bEmboss ? detail::AddBack(cWork, cPicture, n, m_lStripWidth, 1, 0, 127)
                                 : detail::CopyBack(cWork, cPicture, n, m_lStripWidth));
         cBack.bThroughRing = detail::RingPays(m_iThreads);
+        cBack.cStop = StopRequest();
         bResult = bRank ? RankFilter(cImage, cBuffer, &cBack) : ApplyKernel(cImage, cBuffer, &cBack);
         cBack.Frames(m_iThreads);
     }
@@ -223,7 +225,7 @@ bool cImageProcessDIB::ApplyKernel(const cDIBSection& cFrom, cDIBSection& cTo, c
             if (pBack != nullptr) detail::ComputeTileAndWriteBack(*pBack, x0, x1, r0, r1, compute);
             else compute(r0, r1, cDst);
         },
-        [&](std::int32_t x) { RaiseProgress(3 * x); });
+        [&](std::int32_t x) { RaiseProgress(3 * x); }, StopRequest());
     RaiseComplete(host::ElapsedMs(lStart));
     return true;
 }
@@ -248,7 +250,7 @@ bool cImageProcessDIB::RankFilter(const cDIBSection& cFrom, cDIBSection& cTo, co
             if (pBack != nullptr) detail::ComputeTileAndWriteBack(*pBack, x0, x1, r0, r1, compute);
             else compute(r0, r1, cDst);
         },
-        [&](std::int32_t x) { RaiseProgress(3 * x); });
+        [&](std::int32_t x) { RaiseProgress(3 * x); }, StopRequest());
     RaiseComplete(host::ElapsedMs(lStart));
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include "engine/Kernel.h"
 #include "engine/filter_types.h"
+#include "host/core/stop_check.h"
 #include "pixel/cDIBSection.h"
 
 namespace tintorel {
@@ -124,15 +125,24 @@ public:
     void SetStripWidth(std::int32_t lColumns) { m_lStripWidth = lColumns; }
     std::int32_t StripWidth() const { return m_lStripWidth; }
 
-    // A request, from any thread, that the running operation stop at its next tile. A
-    // stopped operation raises no Complete and leaves its buffers part written: the caller
-    // that asked keeps what it needs to put the picture back. The request stays until
-    // ResetStop, so one made just before an operation begins is not lost.
+    // A request, from any thread, that the running operation stop. Every operation checks it
+    // between its pieces of work (tiles, strips, bands of rows), on every thread, so a stop
+    // takes effect within about one piece's time; one requested before an operation begins
+    // stops it at its first check. A stopped operation returns normally (no exception, the
+    // value it returns when it runs to the end), raises no event from the request on (no
+    // further Progress, no Complete), and leaves its buffers part written: the caller that
+    // asked keeps what it needs to put the picture back. The request stays until ResetStop,
+    // so StopRequested() once an operation has returned says whether it was stopped; a
+    // request that came after its last check found the work done (and may have come after
+    // Complete), and the caller may put the picture back all the same. Without a request,
+    // every result and every event is what it is in a run that never looks.
     void RequestStop() { m_cStop.bSet.store(true, std::memory_order_relaxed); }
     void ResetStop() { m_cStop.bSet.store(false, std::memory_order_relaxed); }
     bool StopRequested() const { return m_cStop.bSet.load(std::memory_order_relaxed); }
+    // The request, for the loops to check.
+    StopCheck StopRequest() const { return StopCheck(m_cStop.bSet); }
 
-    // Event helpers for the workers.
+    // Event helpers for the workers; after a stop request they raise nothing.
     void RaiseInitProgress(std::int32_t lMax) const;
     void RaiseProgress(std::int32_t lPosition) const;
     void RaiseComplete(std::int32_t lTimeMs) const;
@@ -156,7 +166,8 @@ private:
 };
 
 // Copies every pixel of cFrom into cTo (same size, checked by the caller): one whole-buffer
-// transfer, split over iThreads threads (0: one per core).
-void CopyBuffer(const cDIBSection& cFrom, cDIBSection& cTo, int iThreads = 0);
+// transfer, split over iThreads threads (0: one per core), in pieces of a megabyte; a stop
+// request in cStop ends it between pieces.
+void CopyBuffer(const cDIBSection& cFrom, cDIBSection& cTo, int iThreads = 0, StopCheck cStop = {});
 
 }  // namespace tintorel

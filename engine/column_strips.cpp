@@ -50,6 +50,7 @@ struct Geometry {
 struct StripRun {
     Geometry g;
     const TileWork* pWork;
+    StopCheck cStop;
     std::atomic<std::int64_t> lNext{0};
     std::atomic<bool> bStop{false};
     std::mutex mutex;
@@ -63,7 +64,7 @@ struct StripRun {
         const std::int64_t lPieces = std::int64_t{g.lStrips} * g.lBands;
         for (;;) {
             const std::int64_t u = lNext.fetch_add(1);
-            if (u >= lPieces || bStop.load()) break;
+            if (u >= lPieces || bStop.load() || cStop.Requested()) break;
             try {
                 g.Compute(*pWork, u);
             } catch (...) {
@@ -88,7 +89,8 @@ struct StripRun {
 std::int32_t StripWidthOf(std::int32_t lStripWidth) { return lStripWidth > 0 ? lStripWidth : kDefaultStripWidth; }
 
 void RunColumnStrips(std::int32_t lFirst, std::int32_t lEnd, std::int32_t lStripWidth, std::int32_t lRows,
-                     int iThreads, const TileWork& computeTile, const std::function<void(std::int32_t)>& onColumnDone) {
+                     int iThreads, const TileWork& computeTile, const std::function<void(std::int32_t)>& onColumnDone,
+                     StopCheck cStop) {
     if (lFirst >= lEnd) return;
     Geometry g{};
     g.lFirst = lFirst;
@@ -105,11 +107,11 @@ void RunColumnStrips(std::int32_t lFirst, std::int32_t lEnd, std::int32_t lStrip
     const unsigned uWorkers =
         pPool == nullptr ? 1 : static_cast<unsigned>(std::min<std::int64_t>({std::int64_t{uWanted}, lPieces, pPool->Size()}));
 
-    ColumnEvents events(lFirst, lEnd, g.ColumnWork(), onColumnDone);
+    ColumnEvents events(lFirst, lEnd, g.ColumnWork(), onColumnDone, cStop);
     if (uWanted <= 1 || uWorkers <= 1) {
         // The plain loop on the calling thread: the reference every thread count reproduces.
         std::int64_t lDone = 0;
-        for (std::int64_t u = 0; u < lPieces; ++u) {
+        for (std::int64_t u = 0; u < lPieces && !cStop.Requested(); ++u) {
             g.Compute(computeTile, u);
             events.CatchUp(lDone += g.Work(u));
         }
@@ -119,6 +121,7 @@ void RunColumnStrips(std::int32_t lFirst, std::int32_t lEnd, std::int32_t lStrip
     auto run = std::make_shared<StripRun>();
     run->g = g;
     run->pWork = &computeTile;
+    run->cStop = cStop;
     run->lWakeAt = events.WakeAt(0);
     run->iActiveWorkers = static_cast<int>(uWorkers);
     for (unsigned i = 0; i < uWorkers; ++i) pPool->Submit([run] { run->Work(); });
@@ -131,7 +134,8 @@ void RunColumnStrips(std::int32_t lFirst, std::int32_t lEnd, std::int32_t lStrip
     };
     try {
         std::int64_t lDone = 0;
-        while (!events.AllRaised()) {
+        // A stop ends the workers, and the last to leave wakes the caller.
+        while (!events.Finished()) {
             bool bWorkersLeft = true;
             {
                 std::unique_lock lock(run->mutex);
@@ -156,10 +160,10 @@ void RunColumnStrips(std::int32_t lFirst, std::int32_t lEnd, std::int32_t lStrip
 
 void RunColumnStrips(std::int32_t lFirst, std::int32_t lEnd, std::int32_t lStripWidth, int iThreads,
                      const std::function<void(std::int32_t, std::int32_t)>& computeStrip,
-                     const std::function<void(std::int32_t)>& onColumnDone) {
+                     const std::function<void(std::int32_t)>& onColumnDone, StopCheck cStop) {
     RunColumnStrips(
         lFirst, lEnd, lStripWidth, 0, iThreads,
-        [&](std::int32_t x0, std::int32_t x1, std::int32_t, std::int32_t) { computeStrip(x0, x1); }, onColumnDone);
+        [&](std::int32_t x0, std::int32_t x1, std::int32_t, std::int32_t) { computeStrip(x0, x1); }, onColumnDone, cStop);
 }
 
 }  // namespace tintorel::detail

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "host/core/stop_check.h"
+
 namespace tintorel::detail {
 
 // The tiling RunColumnStrips uses: strips of StripWidthOf(lStripWidth) columns from lFirst on,
@@ -26,13 +28,17 @@ using TileWork = std::function<void(std::int32_t x0, std::int32_t x1, std::int32
 // never on another piece's output, so the picture is the same for every thread count and
 // any scheduling. An exception from onColumnDone or computeTile stops the remaining pieces
 // and is rethrown once every worker has let go.
+//
+// Once cStop is requested, no further piece starts and no further event is raised; the call
+// returns as soon as the pieces under way are done, whichever thread made the request.
 void RunColumnStrips(std::int32_t lFirst, std::int32_t lEnd, std::int32_t lStripWidth, std::int32_t lRows,
-                     int iThreads, const TileWork& computeTile, const std::function<void(std::int32_t)>& onColumnDone);
+                     int iThreads, const TileWork& computeTile, const std::function<void(std::int32_t)>& onColumnDone,
+                     StopCheck cStop = {});
 
 // Whole strips, each computeStrip(x0, x1) covering all of its rows.
 void RunColumnStrips(std::int32_t lFirst, std::int32_t lEnd, std::int32_t lStripWidth, int iThreads,
                      const std::function<void(std::int32_t, std::int32_t)>& computeStrip,
-                     const std::function<void(std::int32_t)>& onColumnDone);
+                     const std::function<void(std::int32_t)>& onColumnDone, StopCheck cStop = {});
 
 // The same on the calling thread alone.
 inline void RunColumnStrips(std::int32_t lFirst, std::int32_t lEnd, std::int32_t lStripWidth,

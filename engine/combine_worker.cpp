@@ -136,13 +136,13 @@ template <bool bKeepDarker>
 using ChooseRows = detail::TargetCopies<choosePlain<bKeepDarker>, chooseRowSSE4<bKeepDarker>, chooseRowAVX2<bKeepDarker>>;
 
 template <bool bKeepDarker>
-void choosePixels(const cDIBSection& cFrom, cDIBSection& cTo, int iThreads) {
+void choosePixels(const cDIBSection& cFrom, cDIBSection& cTo, int iThreads, StopCheck cStop) {
     const auto run = ChooseRows<bKeepDarker>::For(detail::ActiveVectorTarget());
     detail::ParallelRanges(cTo.Height(), kRowsPerBand, iThreads, [&](std::int64_t r0, std::int64_t r1) {
         for (std::int64_t r = r0; r < r1; ++r)
             run(cFrom.DIBSectionBitsPtr() + std::ptrdiff_t(r) * cFrom.BytesPerScanLine(),
                 cTo.DIBSectionBitsPtr() + std::ptrdiff_t(r) * cTo.BytesPerScanLine(), cTo.Width());
-    });
+    }, cStop);
 }
 
 // m x (v + offset) for every byte v: exact in 64 bits, since |m| <= 2^31 and
@@ -251,12 +251,12 @@ detail::AddRowFunction detail::ActiveAddRow() { return TargetCopies<addRowAny>::
 
 void cImageProcessDIB::AddLightest(const cDIBSection& cFrom, cDIBSection& cTo) {
     CheckPair(cFrom, cTo);
-    choosePixels<true>(cFrom, cTo, m_iThreads);
+    choosePixels<true>(cFrom, cTo, m_iThreads, StopRequest());
 }
 
 void cImageProcessDIB::AddDarkest(const cDIBSection& cFrom, cDIBSection& cTo) {
     CheckPair(cFrom, cTo);
-    choosePixels<false>(cFrom, cTo, m_iThreads);
+    choosePixels<false>(cFrom, cTo, m_iThreads, StopRequest());
 }
 
 bool cImageProcessDIB::AddImages(const cDIBSection& cFrom, cDIBSection& cTo, std::int32_t lFromMultiplier,
@@ -278,7 +278,7 @@ bool cImageProcessDIB::AddImages(const cDIBSection& cFrom, cDIBSection& cTo, std
                 j.lBytes = lRowBytes;
                 run(j);
             }
-        });
+        }, StopRequest());
         return false;
     }
     // Otherwise each channel from tables of m x (v + offset), summed exactly in 64 bits.
@@ -295,7 +295,7 @@ bool cImageProcessDIB::AddImages(const cDIBSection& cFrom, cDIBSection& cTo, std
             for (std::int32_t i = 0; i < lRowBytes; i += 3)
                 for (int c = 0; c < 3; ++c) t[i + c] = clampedSum(aTo[c][t[i + c]], aFrom[c][f[i + c]]);
         }
-    });
+    }, StopRequest());
     return false;
 }
 
@@ -304,7 +304,7 @@ void CopyAndCombine(cImageProcessDIB& cEngine, const cDIBSection& cSecond, cDIBS
                     std::int32_t lOffset2) {
     const detail::VectorTarget eTarget = detail::ActiveVectorTarget();
     auto plain = [&] {
-        CopyBuffer(cSecond, cWork, cEngine.ThreadCount());
+        CopyBuffer(cSecond, cWork, cEngine.ThreadCount(), cEngine.StopRequest());
         switch (lType) {
             case 1:
                 cEngine.AddImages(cWork, cPicture, lMultiplier2, lOffset2, lOffset2, lOffset2, lMultiplier1, lOffset1,
@@ -352,7 +352,7 @@ void CopyAndCombine(cImageProcessDIB& cEngine, const cDIBSection& cSecond, cDIBS
                 choose(s, t, lWidth);
             }
         }
-    });
+    }, cEngine.StopRequest());
 }
 
 }  // namespace tintorel

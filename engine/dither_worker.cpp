@@ -31,9 +31,10 @@ inline std::int32_t threshold(std::int32_t v, std::uint8_t* pTo) {
 
 // The reference: the plain column-by-column scan, diffusing into cFrom itself.
 template <class Progress>
-void diffuseByColumns(const detail::PixelPlane& cSrc, const detail::PixelPlane& cDst, Progress&& progress) {
+void diffuseByColumns(const detail::PixelPlane& cSrc, const detail::PixelPlane& cDst, StopCheck cStop,
+                      Progress&& progress) {
     const std::int32_t lWidth = cSrc.lWidth, lHeight = cSrc.lHeight;
-    for (std::int32_t x = 0; x < lWidth; ++x) {
+    for (std::int32_t x = 0; x < lWidth && !cStop.Requested(); ++x) {
         for (std::int32_t r = 0; r < lHeight; ++r) {
             const std::int32_t lError = threshold(*detail::pixelAt(cSrc, x, r), detail::pixelAt(cDst, x, r));
             if (x < lWidth - 2) diffuse(detail::pixelAt(cSrc, x + 1, r), 7, lError);
@@ -60,7 +61,7 @@ void diffuseByColumns(const detail::PixelPlane& cSrc, const detail::PixelPlane& 
 // wavefront, each a few rows behind the one to its left.
 template <class Progress>
 void diffuseByStrips(const detail::PixelPlane& cSrc, const detail::PixelPlane& cDst, std::int32_t lStripWidth,
-                     int iThreads, Progress&& progress) {
+                     int iThreads, StopCheck cStop, Progress&& progress) {
     const std::int32_t lWidth = cSrc.lWidth, lHeight = cSrc.lHeight;
     const std::int32_t lStrips = detail::WavefrontStrips(lWidth, lStripWidth);
     const std::int32_t lStrip = detail::WavefrontStripWidth(lStripWidth);
@@ -110,7 +111,7 @@ void diffuseByStrips(const detail::PixelPlane& cSrc, const detail::PixelPlane& c
                 pEdge[r] = current[static_cast<std::size_t>(x1 - x0)];
             }
         },
-        progress);
+        progress, cStop);
 }
 
 }  // namespace
@@ -126,10 +127,10 @@ void cImageProcessDIB::BlackAndWhite(cDIBSection& cFrom, cDIBSection& cTo) {
     RaiseInitProgress(3 * (cSrc.lWidth - 1));
     auto progress = [this](std::int32_t x) { RaiseProgress(3 * x); };
     if (detail::ActiveVectorTarget() == detail::VectorTarget::Scalar)
-        diffuseByColumns(cSrc, cDst, progress);
+        diffuseByColumns(cSrc, cDst, StopRequest(), progress);
     else
-        diffuseByStrips(cSrc, cDst, m_lStripWidth, m_iThreads, progress);
-    CopyBuffer(cTo, cFrom, m_iThreads);
+        diffuseByStrips(cSrc, cDst, m_lStripWidth, m_iThreads, StopRequest(), progress);
+    CopyBuffer(cTo, cFrom, m_iThreads, StopRequest());
     RaiseComplete(host::ElapsedMs(lStart));
 }
 

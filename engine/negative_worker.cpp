@@ -17,6 +17,7 @@ void NegativeImage(cImageProcessDIB& cEngine, cDIBSection& cPicture, cDIBSection
     const detail::VectorTarget eTarget = detail::ActiveVectorTarget();
     if (eTarget == detail::VectorTarget::Scalar) {
         cEngine.AddImages(cPicture, cWork, -1, -255, -255, -255, 0, 0, 0, 0);
+        if (cEngine.StopRequested()) return;
         cWork.PaintPicture(cPicture.hdc(), 0, 0, -1, -1, 0, 0, host::SRCCOPY);
         return;
     }
@@ -29,7 +30,7 @@ void NegativeImage(cImageProcessDIB& cEngine, cDIBSection& cPicture, cDIBSection
     std::uint8_t* pPicture = cPicture.DIBSectionBitsPtr();
     detail::ParallelRanges(cPicture.Height(), 16, cEngine.ThreadCount(), [&](std::int64_t r0, std::int64_t r1) {
         for (std::int64_t r = r0; r < r1; ++r) run(pPicture + r * lStride, lRowBytes);
-    });
+    }, cEngine.StopRequest());
 }
 
 }  // namespace tintorel

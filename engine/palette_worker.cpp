@@ -162,7 +162,7 @@ private:
 // so its result takes its place.
 template <class Progress>
 void mapByStrips(const detail::PixelPlane& cPlane, detail::PaletteTable& cTable, std::int32_t lStripWidth,
-                 int iThreads, Progress&& progress) {
+                 int iThreads, StopCheck cStop, Progress&& progress) {
     const std::int32_t lStrips = detail::WavefrontStrips(cPlane.lWidth, lStripWidth);
     std::vector<Share> aLeft(static_cast<std::size_t>(cPlane.lHeight), Share{_mm_setzero_si128()});
     std::vector<Column> aColumns(static_cast<std::size_t>(lStrips) * static_cast<std::size_t>(lStripWidth));
@@ -174,7 +174,7 @@ void mapByStrips(const detail::PixelPlane& cPlane, detail::PaletteTable& cTable,
             if (r0 == 0) g.StartStrip(x0, x1, pColumns);
             g.MapBand(x0, x1, r0, r1, pColumns);
         },
-        progress);
+        progress, cStop);
 }
 
 // The bytes past the last pixel of each row, from cFrom into cTo.
@@ -206,15 +206,16 @@ void cImageProcessDIB::ApplyPalette(cDIBSection& cFrom, cDIBSection& cTo, const 
             m_iThreads > 0 ? std::min<unsigned>(static_cast<unsigned>(m_iThreads), detail::CoreCount()) : detail::CoreCount());
         const std::int32_t lEven = static_cast<std::int32_t>((std::int64_t{lWidth} + lThreads - 1) / lThreads);
         const std::int32_t lStripWidth = std::min(lWidth, m_lStripWidth > 0 ? m_lStripWidth : std::clamp(lEven, 64, 512));
-        mapByStrips(cSrc, *pTable, lStripWidth, m_iThreads, [this](std::int32_t x) { RaiseProgress(3 * x); });
-        // The work buffer keeps its own row padding, as in the column scan.
-        copyRowPadding(cDst, cSrc);
-        CopyBuffer(cFrom, cTo, m_iThreads);
+        mapByStrips(cSrc, *pTable, lStripWidth, m_iThreads, StopRequest(), [this](std::int32_t x) { RaiseProgress(3 * x); });
+        // The work buffer keeps its own row padding, as in the column scan (a stopped run
+        // leaves it, as it leaves the rest undone).
+        if (!StopRequested()) copyRowPadding(cDst, cSrc);
+        CopyBuffer(cFrom, cTo, m_iThreads, StopRequest());
         RaiseComplete(host::ElapsedMs(lStart));
         return;
     }
     // The reference: the plain column scan, diffusing into cFrom itself.
-    for (std::int32_t x = 0; x < lWidth; ++x) {
+    for (std::int32_t x = 0; x < lWidth && !StopRequested(); ++x) {
         for (std::int32_t r = 0; r < lHeight; ++r) {
             const std::uint8_t* pFrom = detail::pixelAt(cSrc, x, r);
             std::uint8_t* pTo = detail::pixelAt(cDst, x, r);
@@ -229,7 +230,7 @@ void cImageProcessDIB::ApplyPalette(cDIBSection& cFrom, cDIBSection& cTo, const 
         }
         RaiseProgress(3 * x);
     }
-    CopyBuffer(cTo, cFrom);
+    CopyBuffer(cTo, cFrom, 0, StopRequest());
     RaiseComplete(host::ElapsedMs(lStart));
 }
 

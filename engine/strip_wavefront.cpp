@@ -22,6 +22,7 @@ constexpr std::int32_t kStepRows = 16;
 struct Wavefront {
     std::int32_t lWidth, lStrip, lRows, lStrips;
     const StripRows* pCompute;
+    StopCheck cStop;
     std::atomic<std::int32_t> lNext{0};
     std::unique_ptr<std::atomic<std::int32_t>[]> rowsDone;
     std::atomic<std::int64_t> lPixelsDone{0};
@@ -38,7 +39,9 @@ struct Wavefront {
             for (std::int32_t r0 = 0; r0 < lRows; r0 += kStepRows) {
                 const std::int32_t r1 = std::min(r0 + kStepRows, lRows);
                 if (i > 0) waitFor(i - 1, r1);
-                (*pCompute)(i, x0, x1, r0, r1);
+                // A stopped run still walks its steps, computing nothing, so every wait (the next
+                // strip's, the caller's) ends as it would.
+                if (!cStop.Requested()) (*pCompute)(i, x0, x1, r0, r1);
                 rowsDone[i].store(r1, std::memory_order_release);
                 rowsDone[i].notify_all();
                 // Sequentially consistent, as are the caller's store of lWakeAt and load of the
@@ -78,7 +81,8 @@ std::int32_t WavefrontStrips(std::int32_t lWidth, std::int32_t lStripWidth) {
 }
 
 void RunStripWavefront(std::int32_t lWidth, std::int32_t lStripWidth, std::int32_t lRows, int iThreads,
-                       const StripRows& computeRows, const std::function<void(std::int32_t)>& onColumnDone) {
+                       const StripRows& computeRows, const std::function<void(std::int32_t)>& onColumnDone,
+                       StopCheck cStop) {
     const std::int32_t lStrip = WavefrontStripWidth(lStripWidth), lStrips = WavefrontStrips(lWidth, lStripWidth);
     if (lStrips == 0) return;
     // One thread asked for: the pool is not even started.
@@ -87,7 +91,7 @@ void RunStripWavefront(std::int32_t lWidth, std::int32_t lStripWidth, std::int32
     const unsigned uWorkers =
         pPool == nullptr ? 1 : static_cast<unsigned>(std::min<std::int64_t>({std::int64_t{uWanted}, lStrips, pPool->Size()}));
     // Without rows there is no work: every column's event is paid for at once.
-    ColumnEvents events(0, lWidth, std::max(lRows, 1), onColumnDone);
+    ColumnEvents events(0, lWidth, std::max(lRows, 1), onColumnDone, cStop);
     if (lRows <= 0) {
         events.CatchUp(std::int64_t{lWidth});
         return;
@@ -98,6 +102,7 @@ void RunStripWavefront(std::int32_t lWidth, std::int32_t lStripWidth, std::int32
         for (std::int32_t i = 0; i < lStrips; ++i) {
             const std::int32_t x0 = i * lStrip, x1 = std::min(x0 + lStrip, lWidth);
             for (std::int32_t r0 = 0; r0 < lRows; r0 += kStepRows) {
+                if (cStop.Requested()) return;
                 const std::int32_t r1 = std::min(r0 + kStepRows, lRows);
                 computeRows(i, x0, x1, r0, r1);
                 events.CatchUp(lPixels += std::int64_t{x1 - x0} * (r1 - r0));
@@ -111,6 +116,7 @@ void RunStripWavefront(std::int32_t lWidth, std::int32_t lStripWidth, std::int32
     run->lRows = lRows;
     run->lStrips = lStrips;
     run->pCompute = &computeRows;
+    run->cStop = cStop;
     run->rowsDone = std::make_unique<std::atomic<std::int32_t>[]>(static_cast<std::size_t>(lStrips));
     for (std::int32_t i = 0; i < lStrips; ++i) run->rowsDone[i].store(0);
     run->lWakeAt.store(events.WakeAt(0));
@@ -122,7 +128,7 @@ void RunStripWavefront(std::int32_t lWidth, std::int32_t lStripWidth, std::int32
         run->idle.wait(lock, [&] { return run->iActive == 0; });
     };
     try {
-        for (std::int64_t lPixels = 0; !events.AllRaised();) {
+        for (std::int64_t lPixels = 0; !events.Finished();) {
             lPixels = run->waitForPixels(events.WakeAt(lPixels));
             events.CatchUp(lPixels);
         }

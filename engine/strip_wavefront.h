@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "host/core/stop_check.h"
+
 namespace tintorel::detail {
 
 // Work on column strips where each strip's rows depend on the same and earlier rows of the
@@ -20,9 +22,13 @@ namespace tintorel::detail {
 // iThreads 1 (0: one per core) everything runs on the calling thread, strip after strip. An
 // exception from onColumnDone stops the events; the strips are still finished before it
 // reaches the caller.
+//
+// Once cStop is requested, no further rows are computed and no further event is raised; the
+// call returns as soon as the rows under way are done, whichever thread made the request.
 using StripRows = std::function<void(std::int32_t i, std::int32_t x0, std::int32_t x1, std::int32_t r0, std::int32_t r1)>;
 void RunStripWavefront(std::int32_t lWidth, std::int32_t lStripWidth, std::int32_t lRows, int iThreads,
-                       const StripRows& computeRows, const std::function<void(std::int32_t)>& onColumnDone);
+                       const StripRows& computeRows, const std::function<void(std::int32_t)>& onColumnDone,
+                       StopCheck cStop = {});
 
 // The width and number of the strips RunStripWavefront makes, for the caller's per-strip state.
 std::int32_t WavefrontStripWidth(std::int32_t lStripWidth);

@@ -137,7 +137,7 @@ void WriteBack::Frames(int iThreads) const {
                 }
             }
         }
-    });
+    }, cStop);
 }
 
 WriteBack CopyBack(const PixelPlane& cBuffer, const PixelPlane& cImage, std::int32_t lHalf, std::int32_t lStripWidth) {

@@ -7,6 +7,7 @@
 #include "engine/add_row.h"
 #include "engine/convolution_worker.h"
 #include "engine/stream_store.h"
+#include "host/core/stop_check.h"
 
 namespace tintorel::detail {
 
@@ -31,6 +32,7 @@ struct WriteBack {
     bool bThroughRing = false;        // tiles compute into a small ring of rows (see ComputeTileAndWriteBack)
     std::int32_t lFrom = 0, lTo = 0, lConstant = 0;   // the addition: picture = lTo x picture + lFrom x buffer + lConstant
     AddRowFunction add = nullptr;
+    StopCheck cStop;                  // a requested stop ends a tile between its steps, and skips the frames
 
     // Brings back the pixels [x0, x1) of memory row r, from the buffer or from pFrom (the
     // same pixels held elsewhere).
@@ -99,7 +101,7 @@ void ComputeTileAndWriteBack(const WriteBack& w, std::int32_t x0, std::int32_t x
     const bool bOwnInside = x1 - x0 > 2 * n;
     const auto uRowBytes = static_cast<std::size_t>(x1 - x0) * 3, uFrameBytes = static_cast<std::size_t>(n) * 3;
     bool bStreamed = false;
-    for (std::int32_t a = lFirst; a < lEnd; a += kWriteBackRows) {
+    for (std::int32_t a = lFirst; a < lEnd && !w.cStop.Requested(); a += kWriteBackRows) {
         const std::int32_t b = std::min(a + kWriteBackRows, lEnd);
         if (bRing) {
             computeRows(a, b, PixelPlane{ringRow(a), x1 - x0, b - a, cRing.lStride, a, x0});

@@ -25,7 +25,7 @@ void TransformEveryRun(const cImageProcessDIB& cEngine, cDIBSection& cTo, RunTra
         [&](std::int32_t x0, std::int32_t x1, std::int32_t r0, std::int32_t r1) {
             for (std::int32_t r = r0; r < r1; ++r) transform(pixelAt(cPlane, x0, r), x1 - x0, x0, r);
         },
-        [&](std::int32_t x) { cEngine.RaiseProgress(3 * x); });
+        [&](std::int32_t x) { cEngine.RaiseProgress(3 * x); }, cEngine.StopRequest());
     cEngine.RaiseComplete(host::ElapsedMs(lStart));
 }
 

@@ -5,6 +5,7 @@
 
 #include "host/core/gdi.h"
 #include "host/core/seams.h"
+#include "host/core/stop_check.h"
 
 namespace tintorel {
 
@@ -77,17 +78,21 @@ public:
     // A new buffer of the size holding the bilinear resample of this one (height first), or
     // nullptr when no buffer of that size can be made. This buffer is not changed. A buffer
     // without pixels raises 0x8004051B. The work is split over iThreads threads (0: one per
-    // core), which changes no result.
-    std::unique_ptr<cDIBSection> Resample(std::int32_t lNewHeight, std::int32_t lNewWidth, int iThreads = 0) const;
+    // core), which changes no result. A stop requested in cStop ends the work between bands
+    // of rows: the new buffer is then only part written.
+    std::unique_ptr<cDIBSection> Resample(std::int32_t lNewHeight, std::int32_t lNewWidth, int iThreads = 0,
+                                          StopCheck cStop = {}) const;
 
     // The same resample (to a size other than this buffer's) written into cSpare, a buffer
     // whose pixels are no longer needed, which takes the new size within its own memory: no
     // fresh memory to be cleared first. True when cSpare's memory holds the new size; false,
-    // changing nothing, when it doesn't. This buffer is not changed.
-    bool ResampleIntoSpare(cDIBSection& cSpare, std::int32_t lNewHeight, std::int32_t lNewWidth, int iThreads = 0) const;
+    // changing nothing, when it doesn't. This buffer is not changed. A stop requested in cStop
+    // ends the work and gives false too, with cSpare back at its own size, its pixels lost.
+    bool ResampleIntoSpare(cDIBSection& cSpare, std::int32_t lNewHeight, std::int32_t lNewWidth, int iThreads = 0,
+                           StopCheck cStop = {}) const;
 
 private:
-    void ResampleInto(cDIBSection& cDest, int iThreads) const;
+    void ResampleInto(cDIBSection& cDest, int iThreads, StopCheck cStop) const;
 
     host::HBITMAP m_hDib = 0;
     host::HGDIOBJ m_hBmpOld = 0;

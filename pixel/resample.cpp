@@ -79,13 +79,14 @@ void resamplePlain(const detail::ResampleBuffers& b, int iThreads) {
                 for (int c = 0; c < 3; ++c) pOut[c] = clampToByte(roundHalfEven(gx * aNear[c] + fx * aFar[c]));
             }
         }
-        });
+        }, b.cStop);
     }
 }
 
 }  // namespace
 
-std::unique_ptr<cDIBSection> cDIBSection::Resample(std::int32_t lNewHeight, std::int32_t lNewWidth, int iThreads) const {
+std::unique_ptr<cDIBSection> cDIBSection::Resample(std::int32_t lNewHeight, std::int32_t lNewWidth, int iThreads,
+                                                   StopCheck cStop) const {
     // Nothing may be read through a missing bits pointer: the same refusal as the engine's.
     if (!HasPixels())
         throw Error(HResult(0x8004051Bu), ErrorSource(".cDIBSection"), "The image has no pixels.");
@@ -103,16 +104,16 @@ std::unique_ptr<cDIBSection> cDIBSection::Resample(std::int32_t lNewHeight, std:
             std::uint8_t* pTo = pDest->DIBSectionBitsPtr();
             detail::ParallelRanges(Height(), 64, iThreads, [&](std::int64_t r0, std::int64_t r1) {
                 for (std::int64_t r = r0; r < r1; ++r) std::memcpy(pTo + r * lStride, pFrom + r * lStride, uRowBytes);
-            });
+            }, cStop);
         }
     } else {
-        ResampleInto(*pDest, iThreads);
+        ResampleInto(*pDest, iThreads, cStop);
     }
     return pDest;
 }
 
 bool cDIBSection::ResampleIntoSpare(cDIBSection& cSpare, std::int32_t lNewHeight, std::int32_t lNewWidth,
-                                    int iThreads) const {
+                                    int iThreads, StopCheck cStop) const {
     if (!HasPixels())
         throw Error(HResult(0x8004051Bu), ErrorSource(".cDIBSection"), "The image has no pixels.");
     if (&cSpare == this || !cSpare.HasPixels() || (lNewWidth == Width() && lNewHeight == Height())) return false;
@@ -121,20 +122,26 @@ bool cDIBSection::ResampleIntoSpare(cDIBSection& cSpare, std::int32_t lNewHeight
     cSpare.m_tBI.biWidth = lNewWidth;
     cSpare.m_tBI.biHeight = lNewHeight;
     cSpare.m_tBI.biSizeImage = static_cast<std::uint32_t>(host::Stride24(lNewWidth) * lNewHeight);
-    try {
-        ResampleInto(cSpare, iThreads);
-    } catch (...) {
-        // Back to its own size (which its memory holds), its pixels lost as the caller allowed.
+    // Back to its own size (which its memory holds), its pixels lost as the caller allowed.
+    auto restore = [&] {
         host::ResizeDIBSectionInPlace(cSpare.m_hDib, tOld.biWidth, tOld.biHeight);
         cSpare.m_tBI = tOld;
+    };
+    try {
+        ResampleInto(cSpare, iThreads, cStop);
+    } catch (...) {
+        restore();
         throw;
     }
-    return true;
+    if (!cStop.Requested()) return true;
+    restore();
+    return false;
 }
 
-void cDIBSection::ResampleInto(cDIBSection& cDest, int iThreads) const {
+void cDIBSection::ResampleInto(cDIBSection& cDest, int iThreads, StopCheck cStop) const {
     const detail::ResampleBuffers b{DIBSectionBitsPtr(), BytesPerScanLine(), Width(), Height(),
-                                    cDest.DIBSectionBitsPtr(), cDest.BytesPerScanLine(), cDest.Width(), cDest.Height()};
+                                    cDest.DIBSectionBitsPtr(), cDest.BytesPerScanLine(), cDest.Width(), cDest.Height(),
+                                    cStop};
     const detail::VectorTarget eTarget = detail::ActiveVectorTarget();
     if (eTarget != detail::VectorTarget::Scalar && detail::ResampleRows(b, iThreads, eTarget)) return;
     resamplePlain(b, iThreads);

@@ -535,7 +535,7 @@ bool ResampleRows(const ResampleBuffers& b, int iThreads, VectorTarget eTarget) 
         const Job j{&b, fRowRatio, &k};
         // Destination rows are independent of each other: bands of them go to the threads.
         ParallelRanges(b.lDstHeight, kRowsPerBand, iThreads,
-                       [&](std::int64_t y0, std::int64_t y1) { rows(j, y0, y1); });
+                       [&](std::int64_t y0, std::int64_t y1) { rows(j, y0, y1); }, b.cStop);
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/core/stop_check.h"
 #include "host/core/vector_target.h"
 
 namespace tintorel::detail {
@@ -38,7 +39,8 @@ inline float ResampleRatio(std::int32_t lSource, std::int32_t lDest) {
     return static_cast<float>(static_cast<double>(lSource - 1) / static_cast<double>(lDest));
 }
 
-// Two pixel buffers: three bytes per pixel, rows lStride bytes apart.
+// Two pixel buffers: three bytes per pixel, rows lStride bytes apart; and a stop request
+// that ends the work between bands of rows, leaving the destination part written.
 struct ResampleBuffers {
     const std::uint8_t* pSrc;
     std::ptrdiff_t lSrcStride;
@@ -46,6 +48,7 @@ struct ResampleBuffers {
     std::uint8_t* pDst;
     std::ptrdiff_t lDstStride;
     std::int32_t lDstWidth, lDstHeight;
+    StopCheck cStop;
 };
 
 // Fills the destination with the bilinear resample of the source, byte for byte what the

@@ -57,6 +57,7 @@ namespace {
 struct RangeRun {
     std::int64_t lCount, lChunk;
     const std::function<void(std::int64_t, std::int64_t)>* pWork;
+    StopCheck cStop;
     std::atomic<std::int64_t> lNext{0};
     std::mutex mutex;
     std::condition_variable idle;
@@ -66,7 +67,7 @@ struct RangeRun {
     void Work() {
         for (;;) {
             const std::int64_t i0 = lNext.fetch_add(lChunk);
-            if (i0 >= lCount) break;
+            if (i0 >= lCount || cStop.Requested()) break;
             try {
                 (*pWork)(i0, std::min(i0 + lChunk, lCount));
             } catch (...) {
@@ -81,26 +82,24 @@ struct RangeRun {
 }  // namespace
 
 void ParallelRanges(std::int64_t lCount, std::int64_t lChunk, int iThreads,
-                    const std::function<void(std::int64_t, std::int64_t)>& work) {
+                    const std::function<void(std::int64_t, std::int64_t)>& work, StopCheck cStop) {
     if (lCount <= 0) return;
     if (lChunk <= 0) lChunk = 1;
-    if (iThreads == 1) {
-        // One thread asked for: the pool is not even started.
-        for (std::int64_t i0 = 0; i0 < lCount; i0 += lChunk) work(i0, std::min(i0 + lChunk, lCount));
-        return;
-    }
+    auto runHere = [&] {
+        for (std::int64_t i0 = 0; i0 < lCount && !cStop.Requested(); i0 += lChunk) work(i0, std::min(i0 + lChunk, lCount));
+    };
+    // One thread asked for: the pool is not even started.
+    if (iThreads == 1) return runHere();
     ThreadPool& pool = ThreadPool::Shared();
     const std::int64_t lChunks = (lCount + lChunk - 1) / lChunk;
     const std::int64_t lThreads = std::min<std::int64_t>(
         {iThreads <= 0 ? std::int64_t{pool.Size()} : std::int64_t{iThreads}, lChunks, std::int64_t{pool.Size()}});
-    if (lThreads <= 1) {
-        for (std::int64_t i0 = 0; i0 < lCount; i0 += lChunk) work(i0, std::min(i0 + lChunk, lCount));
-        return;
-    }
+    if (lThreads <= 1) return runHere();
     auto run = std::make_shared<RangeRun>();
     run->lCount = lCount;
     run->lChunk = lChunk;
     run->pWork = &work;
+    run->cStop = cStop;
     run->iActive = static_cast<int>(lThreads - 1);
     for (std::int64_t i = 1; i < lThreads; ++i)
         pool.Submit([run] {

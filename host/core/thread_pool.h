@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/core/stop_check.h"
+
 namespace tintorel::detail {
 
 // A fixed set of worker threads that run submitted jobs in the order they were submitted.
@@ -43,8 +45,9 @@ unsigned CoreCount();
 // Runs work(i0, i1) over [0, lCount) in chunks of lChunk, on up to iThreads threads (0: one
 // per core; 1: the calling thread alone), the calling thread taking its share. For work
 // whose chunks are independent and that raises no events. Rethrows the first exception
-// once every thread has let go.
+// once every thread has let go. Once cStop is requested no further chunk starts; the call
+// returns when the chunks under way are done.
 void ParallelRanges(std::int64_t lCount, std::int64_t lChunk, int iThreads,
-                    const std::function<void(std::int64_t, std::int64_t)>& work);
+                    const std::function<void(std::int64_t, std::int64_t)>& work, StopCheck cStop = {});
 
 }  // namespace tintorel::detail
