@@ -36,18 +36,20 @@ struct Wavefront {
             const std::int32_t i = lNext.fetch_add(1);
             if (i >= lStrips) break;
             const std::int32_t x0 = i * lStrip, x1 = std::min(x0 + lStrip, lWidth);
-            for (std::int32_t r0 = 0; r0 < lRows; r0 += kStepRows) {
-                const std::int32_t r1 = std::min(r0 + kStepRows, lRows);
+            for (std::int32_t r0 = 0; r0 < lRows;) {
+                std::int32_t r1 = std::min(r0 + kStepRows, lRows);
                 if (i > 0) waitFor(i - 1, r1);
-                // A stopped run still walks its steps, computing nothing, so every wait (the next
-                // strip's, the caller's) ends as it would.
-                if (!cStop.Requested()) (*pCompute)(i, x0, x1, r0, r1);
+                // A stopped run gives up the rest of each strip at once, counted as done, so
+                // every wait (the next strip's, the caller's) ends as it would.
+                if (cStop.Requested()) r1 = lRows;
+                else (*pCompute)(i, x0, x1, r0, r1);
                 rowsDone[i].store(r1, std::memory_order_release);
                 rowsDone[i].notify_all();
                 // Sequentially consistent, as are the caller's store of lWakeAt and load of the
                 // count: either it sees these pixels or this sees its new mark.
                 const std::int64_t lStepPixels = std::int64_t{x1 - x0} * (r1 - r0);
                 if (lPixelsDone.fetch_add(lStepPixels) + lStepPixels >= lWakeAt.load()) lPixelsDone.notify_all();
+                r0 = r1;
             }
         }
         std::lock_guard lock(mutex);
