@@ -16,7 +16,10 @@
 namespace tintorel {
 
 // What an operation works on: the picture's engine and its two buffers. An operation that
-// makes a new picture (resample, combine) replaces both buffers' contents and sizes.
+// makes a new picture (resample, combine) replaces both buffers' contents and sizes. Stopped
+// by the engine's stop request, an operation leaves the picture part written, except a
+// resample, and a combination that makes new buffers: they leave both buffers their sizes and
+// the picture its pixels.
 struct OpTarget {
     cImageProcessDIB& engine;
     cDIBSection& picture;

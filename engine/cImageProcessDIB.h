@@ -129,13 +129,14 @@ public:
     // between its pieces of work (tiles, strips, bands of rows), on every thread, so a stop
     // takes effect within about one piece's time; one requested before an operation begins
     // stops it at its first check. A stopped operation returns normally (no exception, the
-    // value it returns when it runs to the end), raises no event from the request on (no
-    // further Progress, no Complete), and leaves its buffers part written: the caller that
-    // asked keeps what it needs to put the picture back. The request stays until ResetStop,
-    // so StopRequested() once an operation has returned says whether it was stopped; a
-    // request that came after its last check found the work done (and may have come after
-    // Complete), and the caller may put the picture back all the same. Without a request,
-    // every result and every event is what it is in a run that never looks.
+    // value it returns when it runs to the end), raises no event once it has seen the request
+    // (no further Progress, no Complete; a request made from an event is seen at once), and
+    // leaves its buffers part written: the caller that asked keeps what it needs to put the
+    // picture back (OperationTable.h says which operations leave it as it was). The request
+    // stays until ResetStop, so StopRequested() once an operation has returned says whether
+    // it was stopped; a request that came after its last check found the work done (and may
+    // have come after Complete), and the caller may put the picture back all the same.
+    // Without a request, every result and every event is what it is in a run that never looks.
     void RequestStop() { m_cStop.bSet.store(true, std::memory_order_relaxed); }
     void ResetStop() { m_cStop.bSet.store(false, std::memory_order_relaxed); }
     bool StopRequested() const { return m_cStop.bSet.load(std::memory_order_relaxed); }

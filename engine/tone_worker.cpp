@@ -301,7 +301,7 @@ namespace {
 // lowest byte), each worked out by the scalar procedures on one pixel of that kind.
 constexpr std::size_t kColouriseEntries = std::size_t{1} << 17;
 
-std::vector<std::uint32_t> colouriseTable(const ColouriseStep& step, int iThreads) {
+std::vector<std::uint32_t> colouriseTable(const ColouriseStep& step, int iThreads, StopCheck cStop) {
     std::vector<std::uint32_t> aTable(kColouriseEntries, 0);
     detail::ParallelRanges(256, 16, iThreads, [&](std::int64_t l0, std::int64_t l1) {
         for (std::int32_t lMax = static_cast<std::int32_t>(l0); lMax < l1; ++lMax)
@@ -322,7 +322,7 @@ std::vector<std::uint32_t> colouriseTable(const ColouriseStep& step, int iThread
                     aTable[(std::size_t(lMax) << 9) | (std::size_t(lMin) << 1) | std::size_t(iZero)] =
                         p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
                 }
-    });
+    }, cStop);
     return aTable;
 }
 
@@ -372,7 +372,7 @@ void cImageProcessDIB::Colourise(cDIBSection& cTo, float fHue, float /*fSaturati
     const ColouriseStep step{fHue};
     const detail::VectorTarget eTarget = detail::ActiveVectorTarget();
     if (eTarget != detail::VectorTarget::AVX2 && eTarget != detail::VectorTarget::AVX512) return transformHls(*this, cTo, step);
-    const std::vector<std::uint32_t> aTable = colouriseTable(step, ThreadCount());
+    const std::vector<std::uint32_t> aTable = colouriseTable(step, ThreadCount(), StopRequest());
     const auto run = eTarget == detail::VectorTarget::AVX2 ? colouriseAVX2 : colouriseAVX512;
     detail::TransformEveryRun(*this, cTo, [&](std::uint8_t* p, std::int32_t n, std::int32_t, std::int32_t) {
         run(p, n, aTable.data(), step);
