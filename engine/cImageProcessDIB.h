@@ -159,4 +159,7 @@ private:
 // transfer, split over iThreads threads (0: one per core).
 void CopyBuffer(const cDIBSection& cFrom, cDIBSection& cTo, int iThreads = 0);
 
+// The kernel and weight that SetFilterType builds for a filter type (1 to 13, as there).
+KernelParams StandardKernel(std::int32_t eType);
+
 }  // namespace tintorel

@@ -108,12 +108,12 @@ QStringList cellTexts(QWidget& cDialog) {
 }
 
 // The kernel as (x, y, value) for its entries that are not 0.
-QList<int> nonZeroEntries(const cImageProcessDIB& cEngine) {
+QList<int> nonZeroEntries(const KernelParams& tFilter) {
     QList<int> entries;
-    const int a = cEngine.FilterArraySize() / 2;
+    const int a = tFilter.cKernel.Half();
     for (int x = -a; x <= a; ++x)
         for (int y = -a; y <= a; ++y)
-            if (cEngine.FilterValue(x, y) != 0) entries << x << y << cEngine.FilterValue(x, y);
+            if (tFilter.cKernel.At(x, y) != 0) entries << x << y << tFilter.cKernel.At(x, y);
     return entries;
 }
 
@@ -246,18 +246,18 @@ void CustomFilterTest::okBuildsTheKernel() {
     QVERIFY2(cMessages.shown.empty(), cMessages.shown.empty() ? "" : cMessages.shown[0].sText.c_str());
     QVERIFY(!cDialog.isVisible());
     QVERIFY(!cDialog.Cancelled());
-    const cImageProcessDIB& cEngine = cDialog.ImageProcess();
+    const KernelParams& tFilter = cDialog.Filter();
     if (builtIn != 0) {
         cImageProcessDIB cExpected;
         cExpected.SetFilterType(builtIn);
-        QCOMPARE(cEngine.FilterArraySize(), cExpected.FilterArraySize());
-        QCOMPARE(cEngine.FilterWeight(), cExpected.FilterWeight());
-        QCOMPARE(nonZeroEntries(cEngine), nonZeroEntries(cExpected));
+        QCOMPARE(tFilter.cKernel.Size(), cExpected.FilterArraySize());
+        QCOMPARE(tFilter.lWeight, cExpected.FilterWeight());
+        QCOMPARE(nonZeroEntries(tFilter), nonZeroEntries({cExpected.FilterKernel(), cExpected.FilterWeight()}));
         QCOMPARE(control<QLineEdit>(cDialog, "txtWeight")->text(), QString::number(cExpected.FilterWeight()));
     } else {
-        QCOMPARE(cEngine.FilterArraySize(), size);
-        QCOMPARE(cEngine.FilterWeight(), weight);
-        QCOMPARE(nonZeroEntries(cEngine), entries);
+        QCOMPARE(tFilter.cKernel.Size(), size);
+        QCOMPARE(tFilter.lWeight, weight);
+        QCOMPARE(nonZeroEntries(tFilter), entries);
     }
     QCOMPARE(e.pLibrary->saves.size(), std::size_t{1});
     const SaveCall& save = e.pLibrary->saves[0];
@@ -368,8 +368,8 @@ void CustomFilterTest::storedFiltersLoadUncut() {
     QCOMPARE(cell(cDialog, 3)->palette().color(QPalette::Base), WindowBackgroundColour());
     QTest::mouseClick(control<QPushButton>(cDialog, "cmdOK"), Qt::LeftButton);
     QVERIFY(!cDialog.Cancelled());
-    QCOMPARE(cDialog.ImageProcess().FilterWeight(), 1800);
-    QCOMPARE(cDialog.ImageProcess().FilterValue(-3, 0), -255);
+    QCOMPARE(cDialog.Filter().lWeight, 1800);
+    QCOMPARE(cDialog.Filter().cKernel.At(-3, 0), -255);
 }
 
 void CustomFilterTest::nameBoxDecidesTheNumber_data() {
@@ -470,8 +470,8 @@ void CustomFilterTest::storeFaultsAreShown() {
         QCOMPARE(cMessages.shown[0].sText, std::string("Error trying to save the filter: the disk is full"));
         QVERIFY(!e.pDialog->isVisible());
         QVERIFY(!e.pDialog->Cancelled());
-        QCOMPARE(e.pDialog->ImageProcess().FilterArraySize(), 3);
-        QCOMPARE(e.pDialog->ImageProcess().FilterValue(0, -1), 2);
+        QCOMPARE(e.pDialog->Filter().cKernel.Size(), 3);
+        QCOMPARE(e.pDialog->Filter().cKernel.At(0, -1), 2);
     }
 }
 
