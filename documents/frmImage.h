@@ -26,6 +26,7 @@ struct CombinationChoice {
     std::int32_t lOffset1 = 0, lOffset2 = 0;
     std::int32_t lMultiplier1 = 1, lMultiplier2 = 1;
     std::int32_t lNewWidth = 0, lNewHeight = 0;
+    friend bool operator==(const CombinationChoice&, const CombinationChoice&) = default;
 };
 
 // An image document: one child window of the main window per picture. It owns the picture's

@@ -60,6 +60,7 @@ private:
 struct KernelParams {
     Kernel cKernel;
     std::int32_t lWeight = 0;
+    friend bool operator==(const KernelParams&, const KernelParams&) = default;
 };
 
 }  // namespace tintorel

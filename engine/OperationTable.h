@@ -32,26 +32,32 @@ struct OpTarget {
 // The parameters of each kind of operation.
 
 // An operation without values of its own.
-struct NoParams {};
+struct NoParams {
+    friend bool operator==(const NoParams&, const NoParams&) = default;
+};
 
 // One of the engine's filters, by its type (any number: the engine refuses one it lacks).
 struct FilterParams {
     std::int32_t lType = ToNumber(FilterType::Soften);
+    friend bool operator==(const FilterParams&, const FilterParams&) = default;
 };
 
 struct NoiseParams {
     std::int32_t lPercent = 20;
     bool bRandom = false;
+    friend bool operator==(const NoiseParams&, const NoiseParams&) = default;
 };
 
 // A hue on the scale -1 (magenta), 0 (red), 2 (green), 4 (blue) up to 5.
 struct HueParams {
     float fHue = -1.0f;
+    friend bool operator==(const HueParams&, const HueParams&) = default;
 };
 
 // The palette file, as the file system names it.
 struct PaletteParams {
     std::string sFile;
+    friend bool operator==(const PaletteParams&, const PaletteParams&) = default;
 };
 
 struct CombineParams {
@@ -60,11 +66,13 @@ struct CombineParams {
     const cDIBSection* pSource1 = nullptr;   // nullptr: the target's own picture
     const cDIBSection* pSource2 = nullptr;
     std::int32_t lMultiplier1 = 1, lOffset1 = 0, lMultiplier2 = 1, lOffset2 = 0;
+    friend bool operator==(const CombineParams&, const CombineParams&) = default;
 };
 
 struct SizeParams {
     std::int32_t lWidth = 0;
     std::int32_t lHeight = 0;
+    friend bool operator==(const SizeParams&, const SizeParams&) = default;
 };
 
 // Any operation's parameters: exactly one of the structs above, the one its declaration holds.

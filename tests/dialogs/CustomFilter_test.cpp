@@ -139,6 +139,7 @@ class CustomFilterTest : public QObject {
     Q_OBJECT
 private slots:
     void opening();
+    void opensWithItsKernelAndReportsChanges();
     void okBuildsTheKernel_data();
     void okBuildsTheKernel();
     void keyFilter_data();
@@ -185,6 +186,39 @@ void CustomFilterTest::opening() {
     QCOMPARE(pName->itemData(1).toInt(), 2);
     QVERIFY(!cDialog.SelectedFilter());
     QVERIFY(cDialog.Cancelled());
+}
+
+// The kernel given stands on the grid where FilterGridCell puts it; after each change the
+// user makes the kernel OK would accept is reported, and nothing while the grid holds none.
+void CustomFilterTest::opensWithItsKernelAndReportsChanges() {
+    Editor e;
+    KernelParams tGiven{Kernel(3), 5};
+    tGiven.cKernel.At(1, -1) = 4;
+    tGiven.cKernel.At(-1, 0) = -2;
+    e.pDialog->SetValues(tGiven);
+    ChangeLog<KernelParams> log(*e.pDialog);
+    QVERIFY(showActive(*e.pDialog));
+    QCOMPARE(cell(*e.pDialog, FilterGridCell(1, -1))->text(), QString("4"));
+    QCOMPARE(cell(*e.pDialog, FilterGridCell(-1, 0))->text(), QString("-2"));
+    QCOMPARE(cell(*e.pDialog, FilterGridCell(0, 0))->text(), QString("0"));
+    QCOMPARE(control<QLineEdit>(*e.pDialog, "txtWeight")->text(), QString("5"));
+    QVERIFY(log.seen.empty());
+    perform(*e.pDialog, {"w=3", "c" + QString::number(FilterGridCell(-1, 0)) + "=0",
+                         "c" + QString::number(FilterGridCell(1, -1)) + "=0"});
+    KernelParams tNoLeft = tGiven;
+    tNoLeft.lWeight = 3;
+    tNoLeft.cKernel.At(-1, 0) = 0;
+    QCOMPARE(log.seen.size(), std::size_t{2});   // the grid of zeros is not reported
+    KernelParams tWeighed = tGiven;
+    tWeighed.lWeight = 3;
+    QVERIFY(log.seen[0] == tWeighed);
+    QVERIFY(log.seen[1] == tNoLeft);
+    perform(*e.pDialog, {"c" + QString::number(FilterGridCell(2, 0)) + "=1"});
+    KernelParams tWide{Kernel(5), 3};
+    tWide.cKernel.At(2, 0) = 1;
+    QVERIFY(log.seen.back() == tWide);
+    closeAs(*e.pDialog, "ok");
+    QVERIFY(e.pDialog->Result() == tWide);
 }
 
 void CustomFilterTest::okBuildsTheKernel_data() {
