@@ -20,8 +20,9 @@
 
 #include <QString>
 
+#include "documents/CombinationChoice.h"
 #include "documents/FileNameBytes.h"
-#include "documents/frmImage.h"
+#include "engine/OperationTable.h"
 
 class QWidget;
 
