@@ -43,6 +43,34 @@ TEST(OperationTable, EveryEntryRunsOnTinyPictures) {
         }
 }
 
+// A filter type finds the menu entry that runs it; the custom type runs the kernel given, and
+// a type no menu offers runs as it is through the plain filter, which no menu or batch word
+// shows.
+TEST(OperationTable, FilterCallFindsTheEntryOfEachType) {
+    int iFilters = 0;
+    for (const OperationInfo& op : operations()) {
+        const auto* pFilter = std::get_if<FilterParams>(&op.defaults);
+        if (pFilter == nullptr || op.menu.empty()) continue;
+        ++iFilters;
+        const OperationCall call = FilterCall(pFilter->lType, {});
+        EXPECT_EQ(&call.Operation(), &op) << op.batchName;
+        EXPECT_EQ(call.As<FilterParams>(), *pFilter) << op.batchName;
+    }
+    EXPECT_GT(iFilters, 0);
+    KernelParams tKernel{Kernel(3), 2};
+    tKernel.cKernel.At(1, 0) = 2;
+    const OperationCall custom = FilterCall(ToNumber(FilterType::Custom), tKernel);
+    EXPECT_EQ(custom.Operation().batchName, "kernel");
+    EXPECT_EQ(custom.As<KernelParams>(), tKernel);
+    for (const std::int32_t lType : {ToNumber(FilterType::Nothing), 0, 99}) {
+        const OperationCall plain = FilterCall(lType, {});
+        EXPECT_EQ(plain.Operation().batchName, "filter");
+        EXPECT_TRUE(plain.Operation().menu.empty());
+        EXPECT_FALSE(plain.Operation().bBatch);
+        EXPECT_EQ(plain.As<FilterParams>().lType, lType);
+    }
+}
+
 // The combinations of a picture with one of its own size, or with itself, reuse its buffers;
 // the result is the engine call on fresh copies of the two sources, and the second source is
 // left as it was.
