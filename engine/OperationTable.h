@@ -5,6 +5,10 @@
 // buffers. An operation's declaration names its batch word, its menu caption and place, its
 // parameters (a plain struct, with the declared values it starts from and the form its values
 // take on the command line) and the one function that runs it.
+//
+// A new operation is its worker, its run function and its entry in the table
+// (OperationTable.cpp); a new kind of parameters is a struct here, joined to OperationParams,
+// and, when a dialog asks for it, that dialog with its entry in shell/ParameterAskers.h.
 
 #include <cassert>
 #include <climits>
