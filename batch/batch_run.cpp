@@ -89,8 +89,9 @@ std::string findPalette(const std::string& sFile) {
 // picture is read.
 void readStepFiles(std::vector<Step>& steps) {
     for (Step& step : steps) {
-        if (step.pOperation->params == ParamKind::Kernel) step.args.kernel = ReadKernelFile(step.sFile);
-        if (step.pOperation->params == ParamKind::Palette) step.args.sPaletteFile = findPalette(step.sFile);
+        OperationParams& params = step.call.Params();
+        if (auto* pKernel = std::get_if<KernelParams>(&params)) *pKernel = ReadKernelFile(step.sFile);
+        if (auto* pPalette = std::get_if<PaletteParams>(&params)) pPalette->sFile = findPalette(step.sFile);
     }
 }
 

@@ -28,7 +28,7 @@ std::string failureLine(const std::string& sInput, const std::string& sMessage) 
 
 bool usesNoise(const std::vector<Step>& steps) {
     for (const Step& step : steps)
-        if (step.pOperation->params == ParamKind::Noise) return true;
+        if (std::holds_alternative<NoiseParams>(step.call.Params())) return true;
     return false;
 }
 

@@ -91,18 +91,19 @@ Step ParseOperationWord(const std::string& sArg) {
     const std::string sName = sArg.substr(0, uEquals);
     const bool bHasValue = uEquals != std::string::npos;
     const std::string sValue = bHasValue ? sArg.substr(uEquals + 1) : std::string();
-    step.pOperation = findOperation(sName);
+    const OperationInfo* pOperation = findOperation(sName);
     const std::string sWhere = host::QuotedField(sArg);
-    if (step.pOperation == nullptr || !step.pOperation->bBatch)
+    if (pOperation == nullptr || !pOperation->bBatch)
         throw UsageError("unknown operation " + host::QuotedField(sArg) + " (see --help)");
-    const std::span<const ValueField> fields = step.pOperation->value;
+    step.call = OperationCall(*pOperation);
+    const std::span<const ValueField> fields = pOperation->value;
     if (fields.empty()) {
         if (bHasValue) throw UsageError(sWhere + ": " + sName + " takes no value");
         return step;
     }
     if (!bHasValue || sValue.empty()) throw UsageError(sWhere + ": " + sName + " needs a value (see --help)");
     const auto parts = cutFields(sValue, fields, sWhere, sName);
-    OpArgs& a = step.args;
+    OperationParams& a = step.call.Params();
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const ValueField& f = fields[i];
         const std::string_view sText = parts[i].value_or(std::string_view());

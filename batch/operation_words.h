@@ -10,12 +10,11 @@
 
 namespace tintorel::batch {
 
-// One OP word with its parsed arguments. sFile is the file the operation reads: a kernel,
-// a palette or the second picture of a combination.
+// One OP word: its operation with the values given. sFile is the file the operation reads:
+// a kernel, a palette or the second picture of a combination.
 struct Step {
     std::string sWord;   // the argument as given, for messages
-    const OperationInfo* pOperation = nullptr;
-    OpArgs args;
+    OperationCall call;
     std::string sFile;
 };
 

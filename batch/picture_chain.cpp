@@ -56,19 +56,19 @@ std::int64_t RunChain(const std::string& sInput, const std::string& sOutput, con
     const std::int64_t lPixels = std::int64_t{cPicture.Width()} * cPicture.Height();
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const Step& step = steps[i];
-        OpArgs args = step.args;
+        OperationCall call = step.call;
         std::unique_ptr<cDIBSection> pSecond, pSecondWork;
-        if (step.pOperation->params == ParamKind::Combine) {
+        if (auto* pCombine = std::get_if<CombineParams>(&call.Params())) {
             pSecond = std::make_unique<cDIBSection>();
             pSecondWork = std::make_unique<cDIBSection>();
             openPicture(step.sFile, false, *pSecond, *pSecondWork, warnings);
-            args.combine.pSource1 = &cPicture;
-            args.combine.pSource2 = pSecond.get();
+            pCombine->pSource1 = &cPicture;
+            pCombine->pSource2 = pSecond.get();
         }
         if (hooks.beforeStep) hooks.beforeStep(step);
         const auto start = std::chrono::steady_clock::now();
         try {
-            step.pOperation->run(*step.pOperation, OpTarget{cEngine, cPicture, cWork}, args);
+            call.Run(OpTarget{cEngine, cPicture, cWork});
         } catch (const Error& e) {
             throw Error(e.Number(), e.Source(), "'" + step.sWord + "': " + e.what());
         }

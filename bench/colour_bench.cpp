@@ -127,16 +127,15 @@ BENCHMARK(BM_Resample)
 // The resample command as the menu runs it: the new picture made, a new work buffer made,
 // the old buffers freed. Each iteration starts from fresh 6000 x 4000 buffers (not timed).
 void BM_ResampleCommand(benchmark::State& state) {
-    const OperationInfo* op = findOperation("resample");
-    OpArgs args;
-    args.size = {static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1))};
+    const OperationCall call(*findOperation("resample"),
+                             SizeParams{static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1))});
     cImageProcessDIB cEngine;
     cEngine.SetThreadCount(static_cast<int>(state.range(2)));
     for (auto _ : state) {
         state.PauseTiming();
         cDIBSection cPicture = test::copyOf(picture()), cWork = test::copyOf(work());
         state.ResumeTiming();
-        op->run(*op, {cEngine, cPicture, cWork}, args);
+        call.Run({cEngine, cPicture, cWork});
         state.PauseTiming();
         cPicture = cDIBSection();
         cWork = cDIBSection();
@@ -154,10 +153,9 @@ BENCHMARK(BM_ResampleCommand)
 void BM_Combine(benchmark::State& state, const char* sWord) {
     static const cDIBSection cSecond = test::makeNoisePicture(kWidth, kHeight, 4);
     static cDIBSection cSpare = test::makeNoisePicture(kWidth, kHeight, 5);
-    const OperationInfo* op = findOperation(sWord);
-    OpArgs args;
-    args.combine = {op->filterType, nullptr, &cSecond, 1, 0, 1, 0};
-    runOnCopy(state, [&](cImageProcessDIB& e, cDIBSection& c) { op->run(*op, {e, c, cSpare}, args); });
+    OperationCall call(*findOperation(sWord));
+    if (auto* pCombine = std::get_if<CombineParams>(&call.Params())) pCombine->pSource2 = &cSecond;
+    runOnCopy(state, [&](cImageProcessDIB& e, cDIBSection& c) { call.Run({e, c, cSpare}); });
 }
 BENCHMARK_CAPTURE(BM_Combine, add, "add")->Apply(threadsAndReference);
 BENCHMARK_CAPTURE(BM_Combine, darkest, "darkest")->Apply(threadsAndReference);

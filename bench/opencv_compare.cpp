@@ -20,6 +20,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -54,7 +55,7 @@ void onRowStrips(int iRows, int iThreads, const std::function<void(int, int)>& f
 struct Row {
     std::string sName;       // the Tintorel operation
     std::string sWord;       // its batch word, "" for none
-    OpArgs args;
+    std::optional<OperationParams> params;   // nothing: the declared values
     std::string sOpenCv;     // the OpenCV call, as written
     std::function<void()> openCv;   // nullptr: memcpy stands in
 };
@@ -164,16 +165,12 @@ int main(int argc, char** argv) {
     cv::Mat dst(kHeight, kWidth, CV_8UC3), hls(kHeight, kWidth, CV_8UC3), gray(kHeight, kWidth, CV_8UC1);
     cv::Mat down(2000, 3000, CV_8UC3), up(6000, 9000, CV_8UC3);
 
-    OpArgs none, hue, add, dark;
-    hue.fHue = 2.0f;
-    add.combine = {1, nullptr, &cSecond, 1, 0, 1, 0};
-    dark.combine = {2, nullptr, &cSecond};
-    OpArgs k5, k7, k9, toDown, toUp;
-    k5.kernel = onesKernel(5);
-    k7.kernel = onesKernel(7);
-    k9.kernel = onesKernel(9);
-    toDown.size = {3000, 2000};
-    toUp.size = {9000, 6000};
+    const std::optional<OperationParams> none;
+    const OperationParams hue = HueParams{2.0f};
+    const OperationParams add = CombineParams{1, nullptr, &cSecond, 1, 0, 1, 0};
+    const OperationParams dark = CombineParams{2, nullptr, &cSecond};
+    const OperationParams k5 = onesKernel(5), k7 = onesKernel(7), k9 = onesKernel(9);
+    const OperationParams toDown = SizeParams{3000, 2000}, toUp = SizeParams{9000, 6000};
     auto customKernel = [](int iSide) { return cv::Mat(iSide, iSide, CV_32F, cv::Scalar(1.0f / float(iSide * iSide))); };
     auto filter2D = [&](cv::Mat kernel) { return [&, kernel] { cv::filter2D(src, dst, -1, kernel); }; };
     auto hlsRoundTrip = [&] {
@@ -231,14 +228,14 @@ int main(int argc, char** argv) {
     std::vector<CompareRow> rows;
     rows.push_back({"memcpy of the picture", "std::memcpy (in N row strips)", memcpySide, memcpySide});
     for (const Row& row : table) {
-        OpArgs args = row.args;
-        if (row.sWord == "palette") args.sPaletteFile = TINTOREL_PALETTE_FILE;
-        const OperationInfo* op = findOperation(row.sWord);
+        const OperationInfo& op = *findOperation(row.sWord);
+        OperationCall call = row.params ? OperationCall(op, *row.params) : OperationCall(op);
+        if (auto* pPalette = std::get_if<PaletteParams>(&call.Params())) pPalette->sFile = TINTOREL_PALETTE_FILE;
         rows.push_back({row.sName, row.sOpenCv,
-                        [&, op, args](int iThreads) {
+                        [&, call](int iThreads) {
                             auto engine = std::make_shared<cImageProcessDIB>();
                             engine->SetThreadCount(iThreads);
-                            return Side{restore, [&, op, args, engine] { op->run(*op, {*engine, cPicture, cWork}, args); }};
+                            return Side{restore, [&, call, engine] { call.Run({*engine, cPicture, cWork}); }};
                         },
                         row.openCv ? std::function<Side(int)>([f = row.openCv](int) { return Side{{}, f}; })
                                    : std::function<Side(int)>(memcpySide)});

@@ -3,27 +3,30 @@
 // The dialogs that the main window's commands ask for parameters, behind small interfaces, so
 // that the real dialogs plug in through a DialogFactory and tests answer through stand-ins.
 //
-// Every use gets a fresh dialog from the factory: the main window sets its starting values
-// (SetSize), calls Show (modal, owned by the main window; it returns when the dialog has
-// closed) and reads Result: the accepted values as the operation's parameters, built from the
-// dialog's properties, or nothing when it was cancelled. They stay readable after the dialog
-// has closed. While the dialog object exists, its Window() (if any) is in
-// the main window's list of loaded windows.
+// Every use gets a fresh dialog from the factory: the main window gives it the values it opens
+// with (SetValues, as the operation's parameter struct), calls Show (modal, owned by the main
+// window; it returns when the dialog has closed) and reads Result: the accepted values as the
+// operation's parameters, built from the dialog's properties, or nothing when it was
+// cancelled. They stay readable after the dialog has closed. While it is open, the dialog
+// reports each change the user makes to its values to the function given to OnChange. While
+// the dialog object exists, its Window() (if any) is in the main window's list of loaded
+// windows.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include <QString>
 
-#include "documents/frmImage.h"
+#include "documents/CombinationChoice.h"
+#include "documents/FileNameBytes.h"
+#include "engine/OperationTable.h"
 
 class QWidget;
 
 namespace tintorel {
-
-class cImageProcessDIB;
 
 class ModalWindow {
 public:
@@ -39,48 +42,77 @@ public:
     virtual bool Cancelled() const = 0;
 };
 
-class NewSizeDialog : public ParameterDialog {
+// A dialog that asks for the values of one kind of operation, given as its struct.
+template <class Values>
+class ValuesDialog : public ParameterDialog {
+public:
+    using ValuesType = Values;
+    // The values it opens with; given before Show.
+    virtual void SetValues(const Values& tValues) = 0;
+    // The accepted values; nothing when cancelled.
+    virtual std::optional<Values> Result() const = 0;
+    // fnChanged hears the values the dialog shows after each change the user makes to them,
+    // as long as they are values OK would accept.
+    void OnChange(std::function<void(const Values&)> fnChanged) { m_fnChanged = std::move(fnChanged); }
+
+protected:
+    void ReportChange(const Values& tValues) const {
+        if (m_fnChanged) m_fnChanged(tValues);
+    }
+
+private:
+    std::function<void(const Values&)> m_fnChanged;
+};
+
+// Opens with the picture's size; the size values are the new size.
+class NewSizeDialog : public ValuesDialog<SizeParams> {
 public:
     virtual void SetSize(std::int32_t lWidth, std::int32_t lHeight) = 0;
     virtual std::int32_t ImageWidth() const = 0;
     virtual std::int32_t ImageHeight() const = 0;
-    std::optional<SizeParams> Result() const {
+    void SetValues(const SizeParams& t) final { SetSize(t.lWidth, t.lHeight); }
+    std::optional<SizeParams> Result() const final {
         if (Cancelled()) return std::nullopt;
         return SizeParams{ImageWidth(), ImageHeight()};
     }
 };
 
-class AddNoiseDialog : public ParameterDialog {
+class AddNoiseDialog : public ValuesDialog<NoiseParams> {
 public:
     virtual bool Random() const = 0;
     virtual std::int32_t Percentage() const = 0;
-    std::optional<NoiseParams> Result() const {
+    std::optional<NoiseParams> Result() const final {
         if (Cancelled()) return std::nullopt;
         return NoiseParams{Percentage(), Random()};
     }
 };
 
-class ColouriseDialog : public ParameterDialog {
+class ColouriseDialog : public ValuesDialog<HueParams> {
 public:
     virtual float Hue() const = 0;
-    std::optional<float> Result() const { return Cancelled() ? std::nullopt : std::optional<float>(Hue()); }
+    std::optional<HueParams> Result() const final {
+        if (Cancelled()) return std::nullopt;
+        return HueParams{Hue()};
+    }
 };
 
-class PaletteDialog : public ParameterDialog {
+class PaletteDialog : public ValuesDialog<PaletteParams> {
 public:
     // Full path of the chosen palette file.
     virtual QString FileName() const = 0;
-    std::optional<QString> Result() const { return Cancelled() ? std::nullopt : std::optional<QString>(FileName()); }
+    std::optional<PaletteParams> Result() const final {
+        if (Cancelled()) return std::nullopt;
+        return PaletteParams{BytesOfName(FileName())};
+    }
 };
 
-class CustomFilterDialog : public ParameterDialog {
+class CustomFilterDialog : public ValuesDialog<KernelParams> {
 public:
-    // The editor's engine, holding the accepted kernel's size, weight and values.
-    virtual const cImageProcessDIB& ImageProcess() const = 0;
     // The accepted kernel and its weight.
-    std::optional<KernelParams> Result() const {
+    virtual const KernelParams& Filter() const = 0;
+    std::optional<KernelParams> Result() const final {
         if (Cancelled()) return std::nullopt;
-        return KernelParams{ImageProcess().FilterKernel(), ImageProcess().FilterWeight()};
+        return Filter();
     }
 };
 
@@ -92,7 +124,23 @@ struct CombinationSource {
     std::int32_t lHeight = 0;
 };
 
-class CombinationDialog : public ParameterDialog, public CombinationChoice {};
+// The sources are chosen among those the factory was given; SetValues picks the kind and the
+// numbers, and the two sources when both are offered.
+class CombinationDialog : public ValuesDialog<CombinationChoice> {
+public:
+    virtual std::int32_t CombinationType() const = 0;
+    // lIndex 1 or 2: the source's position in the list of loaded windows.
+    virtual std::int32_t ImageSource(std::int32_t lIndex) const = 0;
+    virtual std::int32_t Offset(std::int32_t lIndex) const = 0;
+    virtual std::int32_t Multiplier(std::int32_t lIndex) const = 0;
+    virtual std::int32_t NewImageWidth() const = 0;
+    virtual std::int32_t NewImageHeight() const = 0;
+    std::optional<CombinationChoice> Result() const final {
+        if (Cancelled()) return std::nullopt;
+        return CombinationChoice{CombinationType(), ImageSource(1), ImageSource(2), Offset(1),     Offset(2),
+                                 Multiplier(1),     Multiplier(2),  NewImageWidth(), NewImageHeight()};
+    }
+};
 
 // The quality, 1 to 100, of a JPEG or WebP about to be saved.
 class QualityDialog : public ParameterDialog {

@@ -35,11 +35,24 @@ frmAddNoise::frmAddNoise(QWidget* pParent)
 
     connect(m_pOptUniform, &QRadioButton::toggled, this, [this](bool bOn) { if (bOn) optType_Click(); });
     connect(m_pOptRandom, &QRadioButton::toggled, this, [this](bool bOn) { if (bOn) optType_Click(); });
+    for (QRadioButton* pOption : {m_pOptUniform, m_pOptRandom})
+        connect(pOption, &QRadioButton::clicked, this, [this] { ReportShownValues(); });
+    connect(m_pTxtAmount, &QLineEdit::textEdited, this, [this] { ReportShownValues(); });
     connect(m_pCmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(m_pCmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void frmAddNoise::Form_Load() { m_bCancelled = true; }
+
+void frmAddNoise::SetValues(const NoiseParams& tValues) {
+    m_pTxtAmount->setText(QString::number(tValues.lPercent));
+    (tValues.bRandom ? m_pOptRandom : m_pOptUniform)->setChecked(true);
+}
+
+void frmAddNoise::ReportShownValues() {
+    if (const std::optional<std::int32_t> lAmount = WholeNumber(m_pTxtAmount->text()))
+        ReportChange(NoiseParams{*lAmount, m_pOptRandom->isChecked()});
+}
 
 void frmAddNoise::optType_Click() { m_bRandom = m_pOptRandom->isChecked(); }
 

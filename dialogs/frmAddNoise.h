@@ -15,7 +15,8 @@ namespace tintorel {
 
 // "Add Noise": uniform or random noise and its amount in percent. The amount is not limited
 // to a range. OK refuses an amount that is not a number; Cancel, Esc and the close box close
-// the dialog with Cancelled true.
+// the dialog with Cancelled true. It opens with the values SetValues gives, and reports a
+// change of the choice or of a typed whole number while it is open.
 class frmAddNoise : public TwipDialog, public AddNoiseDialog {
     Q_OBJECT
 public:
@@ -26,6 +27,7 @@ public:
     bool Cancelled() const override { return m_bCancelled; }
     bool Random() const override { return m_bRandom; }
     std::int32_t Percentage() const override { return m_lPercentage; }
+    void SetValues(const NoiseParams& tValues) override;
 
 protected:
     void Form_Load() override;
@@ -33,6 +35,7 @@ protected:
 private:
     void optType_Click();
     void cmdOK_Click();
+    void ReportShownValues();
 
     bool m_bCancelled = true;
     bool m_bRandom = false;

@@ -1,5 +1,8 @@
 #include "dialogs/frmColourise.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -69,9 +72,11 @@ frmColourise::frmColourise(QWidget* pParent)
     m_pPicSelected->setAutoFillBackground(true);
     m_pCmdOK->setDefault(true);
 
-    connect(m_pPicHue, &HueStrip::pointerDown, this, [this](Qt::MouseButtons, QPoint cAt) { picHue_MouseDown(cAt); });
-    connect(m_pPicHue, &HueStrip::pointerMove, this,
-            [this](Qt::MouseButtons cButtons, QPoint cAt) { picHue_MouseMove(cButtons, cAt); });
+    connect(m_pPicHue, &HueStrip::pointerDown, this,
+            [this](Qt::MouseButtons, QPoint cAt) { Selecting([&] { picHue_MouseDown(cAt); }); });
+    connect(m_pPicHue, &HueStrip::pointerMove, this, [this](Qt::MouseButtons cButtons, QPoint cAt) {
+        Selecting([&] { picHue_MouseMove(cButtons, cAt); });
+    });
     connect(m_pCmdOK, &QPushButton::clicked, this, [this] {
         m_bCancelled = false;
         accept();
@@ -93,7 +98,20 @@ void frmColourise::Form_Load() {
     }
     cPainter.end();
     m_pPicHue->SetPicture(std::move(cStrip));
-    picHue_MouseDown(QPoint(0, 0));
+    picHue_MouseDown(QPoint(m_iStartColumn, 0));
+}
+
+void frmColourise::SetValues(const HueParams& tValues) {
+    const double dColumn = std::round((static_cast<double>(tValues.fHue) + 1.0) * 40.0);
+    if (!std::isfinite(dColumn)) return;
+    m_iStartColumn = static_cast<int>(std::clamp(dColumn, 0.0, static_cast<double>(kLastHueColumn)));
+}
+
+template <class Fn>
+void frmColourise::Selecting(Fn&& fnHandle) {
+    const float fBefore = m_fHue;
+    fnHandle();
+    if (m_fHue != fBefore) ReportChange(HueParams{m_fHue});
 }
 
 void frmColourise::picHue_MouseDown(QPoint cPosition) {

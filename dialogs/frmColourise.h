@@ -40,7 +40,8 @@ private:
 // of the pixel column under the pointer, -1 (magenta) at column 0 to 5 at column 240 in
 // steps of 1/40, shown in the swatch beside "Selected:". The strip is wider than its 241
 // hue columns: the columns past 240 select column 240's hue, so Hue stays within -1..5.
-// Positions outside the strip are ignored. It opens with hue -1 selected.
+// Positions outside the strip are ignored. It opens with the column of SetValues' hue
+// selected (hue -1 unless told otherwise) and reports each hue the user selects.
 class frmColourise : public TwipDialog, public ColouriseDialog {
     Q_OBJECT
 public:
@@ -50,6 +51,7 @@ public:
     QWidget* Window() override { return this; }
     bool Cancelled() const override { return m_bCancelled; }
     float Hue() const override { return m_fHue; }
+    void SetValues(const HueParams& tValues) override;
 
     // The colour the swatch shows.
     QColor SelectedColour() const;
@@ -60,9 +62,13 @@ protected:
 private:
     void picHue_MouseDown(QPoint cPosition);
     void picHue_MouseMove(Qt::MouseButtons cButtons, QPoint cPosition);
+    // Runs a pointer's handling and reports the hue when it changed.
+    template <class Fn>
+    void Selecting(Fn&& fnHandle);
 
     bool m_bCancelled = true;
     float m_fHue = -1.0f;
+    int m_iStartColumn = 0;
 
     QLabel* m_pLblInfo;
     HueStrip* m_pPicHue;

@@ -80,9 +80,16 @@ frmCombination::frmCombination(std::vector<CombinationSource> sources, QWidget* 
     m_pCmdOK->setDefault(true);
 
     for (int i = 0; i < 2; ++i)
-        connect(m_pCboSource[i], &QComboBox::activated, this, [this, i](int) { cboSource_Click(i); });
-    for (QRadioButton* pOption : m_pOptCombine)
+        connect(m_pCboSource[i], &QComboBox::activated, this, [this, i](int) {
+            cboSource_Click(i);
+            ReportShownValues();
+        });
+    for (QRadioButton* pOption : m_pOptCombine) {
         connect(pOption, &QRadioButton::toggled, this, [this](bool bOn) { if (bOn) optCombine_Click(); });
+        connect(pOption, &QRadioButton::clicked, this, [this] { ReportShownValues(); });
+    }
+    for (QLineEdit* pBox : {m_pTxtOffset[0], m_pTxtOffset[1], m_pTxtMultiplier[0], m_pTxtMultiplier[1]})
+        connect(pBox, &QLineEdit::textEdited, this, [this] { ReportShownValues(); });
     connect(m_pCmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(m_pCmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -105,12 +112,37 @@ void frmCombination::Form_Load() {
         for (QComboBox* pList : m_pCboSource) pList->addItem(source.sFileTitle, source.lPosition);
     // Selecting in the first list must not work out the size while the second list has no
     // selection yet.
+    const int iFirst = m_pCboSource[0]->findData(m_tStart.lSource1);
+    const int iSecond = m_pCboSource[1]->findData(m_tStart.lSource2);
+    const bool bNamed = iFirst >= 0 && iSecond >= 0;
     m_pCboSource[0]->setProperty(kTag, kDontTag);
-    m_pCboSource[0]->setCurrentIndex(0);
+    m_pCboSource[0]->setCurrentIndex(bNamed ? iFirst : 0);
     cboSource_Click(0);
     m_pCboSource[0]->setProperty(kTag, QString());
-    m_pCboSource[1]->setCurrentIndex(m_pCboSource[1]->count() > 1 ? 1 : 0);
+    m_pCboSource[1]->setCurrentIndex(bNamed ? iSecond : m_pCboSource[1]->count() > 1 ? 1 : 0);
     cboSource_Click(1);
+}
+
+void frmCombination::SetValues(const CombinationChoice& tValues) {
+    m_tStart = tValues;
+    const std::int32_t lOption = tValues.lType >= 1 && tValues.lType <= 3 ? tValues.lType - 1 : 0;
+    m_pOptCombine[static_cast<std::size_t>(lOption)]->setChecked(true);
+    m_pTxtOffset[0]->setText(QString::number(tValues.lOffset1));
+    m_pTxtOffset[1]->setText(QString::number(tValues.lOffset2));
+    m_pTxtMultiplier[0]->setText(QString::number(tValues.lMultiplier1));
+    m_pTxtMultiplier[1]->setText(QString::number(tValues.lMultiplier2));
+}
+
+std::int32_t frmCombination::ShownType() const {
+    return m_pOptCombine[0]->isChecked() ? 1 : m_pOptCombine[1]->isChecked() ? 2 : 3;
+}
+
+void frmCombination::ReportShownValues() {
+    const auto o1 = WholeNumber(m_pTxtOffset[0]->text()), o2 = WholeNumber(m_pTxtOffset[1]->text());
+    const auto m1 = WholeNumber(m_pTxtMultiplier[0]->text()), m2 = WholeNumber(m_pTxtMultiplier[1]->text());
+    if (!o1 || !o2 || !m1 || !m2) return;
+    ReportChange(CombinationChoice{ShownType(), m_lSource[0], m_lSource[1], *o1, *o2, *m1, *m2, m_lNewWidth,
+                                   m_lNewHeight});
 }
 
 const CombinationSource* frmCombination::SourceAt(std::int32_t lPosition) const {
@@ -140,7 +172,7 @@ void frmCombination::optCombine_Click() {
 }
 
 void frmCombination::cmdOK_Click() {
-    m_lCombinationType = m_pOptCombine[0]->isChecked() ? 1 : m_pOptCombine[1]->isChecked() ? 2 : 3;
+    m_lCombinationType = ShownType();
     // Converted in this order; values converted before a failure stay stored.
     const std::pair<QLineEdit*, std::int32_t*> fields[] = {{m_pTxtOffset[0], &m_lOffset[0]},
                                                            {m_pTxtOffset[1], &m_lOffset[1]},

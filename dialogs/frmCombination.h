@@ -23,7 +23,10 @@ namespace tintorel {
 // Each source is named by its position in the list of loaded windows. OK converts the four
 // numbers whatever the kind (the Add fields are disabled, not ignored, for Darkest and
 // Lightest); a text that is not a number, or outside 32 bits, says "Error in entries.", puts
-// the focus on that box where it can take it, and keeps the dialog open.
+// the focus on that box where it can take it, and keeps the dialog open. It opens with the kind
+// and the numbers SetValues gives, and the sources it names when both are offered (else the
+// first two offered); after each change the user makes, values whose four numbers convert
+// are reported.
 class frmCombination : public TwipDialog, public CombinationDialog {
     Q_OBJECT
 public:
@@ -39,6 +42,7 @@ public:
     std::int32_t Multiplier(std::int32_t lIndex) const override;
     std::int32_t NewImageWidth() const override { return m_lNewWidth; }
     std::int32_t NewImageHeight() const override { return m_lNewHeight; }
+    void SetValues(const CombinationChoice& tValues) override;
 
 protected:
     void Form_Load() override;
@@ -47,9 +51,12 @@ private:
     void cboSource_Click(int Index);
     void optCombine_Click();
     void cmdOK_Click();
+    void ReportShownValues();
+    std::int32_t ShownType() const;
     const CombinationSource* SourceAt(std::int32_t lPosition) const;
 
     std::vector<CombinationSource> m_aSources;
+    CombinationChoice m_tStart;
     bool m_bCancelled = true;
     std::int32_t m_lCombinationType = 0;
     std::array<std::int32_t, 2> m_lSource{0, 0};

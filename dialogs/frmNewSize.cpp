@@ -54,9 +54,18 @@ frmNewSize::frmNewSize(QWidget* pParent)
 
     connect(m_pOptFree, &QRadioButton::toggled, this, [this](bool bOn) { if (bOn) optStyle_Click(); });
     connect(m_pOptPercent, &QRadioButton::toggled, this, [this](bool bOn) { if (bOn) optStyle_Click(); });
-    connect(m_pTxtWidth, &QLineEdit::textEdited, this, [this] { txtWidth_Change(); });
-    connect(m_pTxtHeight, &QLineEdit::textEdited, this, [this] { txtHeight_Change(); });
-    connect(m_pTxtPercent, &QLineEdit::textEdited, this, [this] { txtPercent_Change(); });
+    connect(m_pTxtWidth, &QLineEdit::textEdited, this, [this] {
+        txtWidth_Change();
+        ReportShownSize();
+    });
+    connect(m_pTxtHeight, &QLineEdit::textEdited, this, [this] {
+        txtHeight_Change();
+        ReportShownSize();
+    });
+    connect(m_pTxtPercent, &QLineEdit::textEdited, this, [this] {
+        txtPercent_Change();
+        ReportShownSize();
+    });
     connect(m_pCmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(m_pCmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -133,6 +142,12 @@ void frmNewSize::txtPercent_Change() {
         SetBoxText(m_pTxtWidth, QString::number(*w));
     if (const std::optional<std::int32_t> h = RoundedToInt32(f * static_cast<double>(m_lOldHeight)))
         SetBoxText(m_pTxtHeight, QString::number(*h));
+}
+
+void frmNewSize::ReportShownSize() {
+    const std::optional<std::int32_t> w = WholeNumber(m_pTxtWidth->text());
+    const std::optional<std::int32_t> h = WholeNumber(m_pTxtHeight->text());
+    if (w && h) ReportChange(SizeParams{*w, *h});
 }
 
 bool frmNewSize::Refuse(QLineEdit* pBox, const char* sMessage) {

@@ -24,7 +24,8 @@ namespace tintorel {
 // proportions still checked). A box that another box's rule is writing is marked and ignores
 // its own change, which stops the two proportional rules from feeding each other.
 // Arithmetic is 64-bit; a result that does not fit 32 bits, or a rule that would divide by an
-// old size of 0, leaves the other box as it was.
+// old size of 0, leaves the other box as it was. After each edit the user makes, a width and
+// height that are both whole numbers are reported as the new size.
 class frmNewSize : public TwipDialog, public NewSizeDialog {
     Q_OBJECT
 public:
@@ -51,6 +52,7 @@ private:
     void SetBoxText(QLineEdit* pBox, const QString& sText);
     void ChangeOf(QLineEdit* pBox);
     bool Refuse(QLineEdit* pBox, const char* sMessage);
+    void ReportShownSize();
 
     std::int32_t m_lOldWidth = 0;
     std::int32_t m_lOldHeight = 0;

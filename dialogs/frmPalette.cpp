@@ -47,7 +47,10 @@ frmPalette::frmPalette(const QString& sProgramFolder, QWidget* pParent)
     m_pCboPalette->setEditable(false);
     m_pCmdOK->setDefault(true);
 
-    connect(m_pCboPalette, &QComboBox::activated, this, [this](int) { cboPalette_Click(); });
+    connect(m_pCboPalette, &QComboBox::activated, this, [this](int) {
+        cboPalette_Click();
+        ReportChange(PaletteParams{BytesOfName(m_sFileName)});
+    });
     connect(m_pCmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(m_pCmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -58,9 +61,16 @@ void frmPalette::Form_Load() {
                     QDir::toNativeSeparators(m_sProgramFolder + QStringLiteral("/216ie.pal"))}};
     for (std::size_t i = 0; i < m_aPalettes.size(); ++i)
         m_pCboPalette->addItem(m_aPalettes[i].sName, static_cast<int>(i + 1));
-    // Selecting the first entry loads and draws its palette before the dialog shows.
-    m_pCboPalette->setCurrentIndex(0);
+    // Selecting the entry loads and draws its palette before the dialog shows.
+    int iStart = 0;
+    for (std::size_t i = 0; i < m_aPalettes.size(); ++i)
+        if (m_aPalettes[i].sFile == m_sStartFile) iStart = static_cast<int>(i);
+    m_pCboPalette->setCurrentIndex(iStart);
     cboPalette_Click();
+}
+
+void frmPalette::SetValues(const PaletteParams& tValues) {
+    m_sStartFile = QDir::toNativeSeparators(NameFromBytes(tValues.sFile));
 }
 
 void frmPalette::cboPalette_Click() {

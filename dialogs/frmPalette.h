@@ -34,7 +34,8 @@ private:
 // "Palette": the palettes the program knows, the chosen one loaded from its file and drawn
 // as a grid of 14 x 14 swatches, 16 a row, 18 pixels apart from (3, 3). A file that cannot be
 // read says "Error trying to load palette:" and its description and leaves the grid empty;
-// FileName still names it, and OK accepts it.
+// FileName still names it, and OK accepts it. It opens on the known palette whose file
+// SetValues names (the first otherwise) and reports each palette the user chooses.
 class frmPalette : public TwipDialog, public PaletteDialog {
     Q_OBJECT
 public:
@@ -45,6 +46,7 @@ public:
     QWidget* Window() override { return this; }
     bool Cancelled() const override { return m_bCancelled; }
     QString FileName() const override { return m_sFileName; }
+    void SetValues(const PaletteParams& tValues) override;
 
 protected:
     void Form_Load() override;
@@ -64,6 +66,7 @@ private:
     std::vector<KnownPalette> m_aPalettes;   // the table, row i at index i - 1
     bool m_bCancelled = true;
     QString m_sFileName;
+    QString m_sStartFile;
     cPalette m_cPalette;
 
     QLabel* m_pLblPalette;

@@ -144,9 +144,9 @@ bool frmImage::QuerySave() {
     }
 }
 
-bool frmImage::TryOperation(const OperationInfo& op, const OpArgs& args, std::int32_t& lError, std::string& sError) {
+bool frmImage::TryOperation(const OperationCall& call, std::int32_t& lError, std::string& sError) {
     const auto failure = CatchFailure([&] {
-        op.run(op, OpTarget{m_cImage, m_cDIB, m_cDIBBuffer}, args);
+        call.Run(OpTarget{m_cImage, m_cDIB, m_cDIBBuffer});
         m_bDirty = true;
         Render();
     });
@@ -158,71 +158,40 @@ bool frmImage::TryOperation(const OperationInfo& op, const OpArgs& args, std::in
     return false;
 }
 
-bool frmImage::RunOperation(const OperationInfo& op, const OpArgs& args) {
+bool frmImage::RunOperation(const OperationCall& call) {
     std::int32_t lError = 0;
     std::string sError;
-    if (TryOperation(op, args, lError, sError)) return true;
+    if (TryOperation(call, lError, sError)) return true;
     showMessage(QString::fromStdString(sError), host::MB_OK | host::MB_ICONEXCLAMATION);
     return false;
 }
 
-void frmImage::ProcessImage(std::int32_t eType) {
-    if (eType == 13) {
-        OpArgs args;
-        args.kernel = m_tCustomKernel;
-        RunOperation(operation("kernel"), args);
-        return;
-    }
-    for (const OperationInfo& op : operations())
-        if (op.filterType == eType && op.params == ParamKind::None) {
-            RunOperation(op);
-            return;
-        }
-    // A type no menu offers (12, or one the engine refuses) goes through the same filter
-    // runner, which hands it to the engine as it is.
-    OperationInfo op = operation("soften");
-    op.filterType = eType;
-    RunOperation(op);
-}
+void frmImage::ProcessImage(std::int32_t eType) { RunOperation(FilterCall(eType, m_tCustomKernel)); }
 
 void frmImage::LoadCustomFilter(const KernelParams& tKernel) {
-    m_cImage.SetFilterType(13);
+    m_cImage.SetFilterType(FilterType::Custom);
     m_cImage.SetFilterWeight(tKernel.lWeight);
     m_cImage.SetFilterKernel(tKernel.cKernel);
     m_tCustomKernel = tKernel;
 }
 
 void frmImage::ApplyPalette(const QString& sPalFile) {
-    OpArgs args;
-    args.sPaletteFile = LocalPath(sPalFile);
-    RunOperation(operation("palette"), args);
+    RunOperation(OperationCall(operation("palette"), PaletteParams{LocalPath(sPalFile)}));
 }
-
-void frmImage::Colourise(float fHue) {
-    OpArgs args;
-    args.fHue = fHue;
-    RunOperation(operation("colourise"), args);
-}
-
+void frmImage::Colourise(float fHue) { RunOperation(OperationCall(operation("colourise"), HueParams{fHue})); }
 void frmImage::Lighten() { RunOperation(operation("lighten")); }
 void frmImage::Fade() { RunOperation(operation("darken")); }
 void frmImage::BlackAndWhite() { RunOperation(operation("bw")); }
 void frmImage::GrayScale() { RunOperation(operation("grayscale")); }
 void frmImage::NegativeImage() { RunOperation(operation("negative")); }
-
 void frmImage::AddNoise(bool bRandom, std::int32_t lAmount) {
-    OpArgs args;
-    args.noise.bRandom = bRandom;
-    args.noise.lPercent = lAmount;
-    RunOperation(operation("noise"), args);
+    RunOperation(OperationCall(operation("noise"), NoiseParams{lAmount, bRandom}));
 }
 
 bool frmImage::Resample(std::int32_t lW, std::int32_t lH) {
-    OpArgs args;
-    args.size = SizeParams{lW, lH};
     std::int32_t lError = 0;
     std::string sError;
-    if (TryOperation(operation("resample"), args, lError, sError)) return true;
+    if (TryOperation(OperationCall(operation("resample"), SizeParams{lW, lH}), lError, sError)) return true;
     if (lError == errors::kOutOfMemory) {
         showMessage(QStringLiteral("The picture cannot be resampled to ") + SizeText(lW, lH) +
                         QStringLiteral(" pixels: a picture of that size cannot be made. It is left as it was."),
@@ -234,24 +203,18 @@ bool frmImage::Resample(std::int32_t lW, std::int32_t lH) {
 }
 
 bool frmImage::Combine(const CombinationChoice& fC) {
-    const frmImage* pFirst = m_cHost.LoadedImage(fC.ImageSource(1));
-    const frmImage* pSecond = m_cHost.LoadedImage(fC.ImageSource(2));
+    const frmImage* pFirst = m_cHost.LoadedImage(fC.lSource1);
+    const frmImage* pSecond = m_cHost.LoadedImage(fC.lSource2);
     if (pFirst == nullptr || pSecond == nullptr) {
         showMessage(QStringLiteral("The pictures cannot be combined: a chosen source is no longer open."),
                     host::MB_OK | host::MB_ICONEXCLAMATION);
         return false;
     }
-    OpArgs args;
-    args.combine.lType = fC.CombinationType();
-    args.combine.pSource1 = &pFirst->Picture();
-    args.combine.pSource2 = &pSecond->Picture();
-    args.combine.lMultiplier1 = fC.Multiplier(1);
-    args.combine.lOffset1 = fC.Offset(1);
-    args.combine.lMultiplier2 = fC.Multiplier(2);
-    args.combine.lOffset2 = fC.Offset(2);
+    const CombineParams tParams{fC.lType,        &pFirst->Picture(), &pSecond->Picture(), fC.lMultiplier1,
+                                fC.lOffset1,     fC.lMultiplier2,    fC.lOffset2};
     std::int32_t lError = 0;
     std::string sError;
-    if (!TryOperation(operation("combine"), args, lError, sError)) {
+    if (!TryOperation(OperationCall(operation("combine"), tParams), lError, sError)) {
         showMessage(QStringLiteral("The pictures cannot be combined: ") + QString::fromStdString(sError),
                     host::MB_OK | host::MB_ICONEXCLAMATION);
         return false;

@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QString>
 
+#include "documents/CombinationChoice.h"
 #include "documents/ProgressRelay.h"
 #include "engine/OperationTable.h"
 #include "engine/cImageProcessDIB.h"
@@ -15,20 +16,6 @@ namespace tintorel {
 
 class DocumentHost;
 class ImageView;
-
-// What a combination reads from the closed combination dialog. ImageSource(1) and (2) are
-// the two sources' positions in the list of loaded windows; Offset and Multiplier are given
-// per source (1 or 2). CombinationType: 1 add, 2 darkest, 3 lightest, other: the first source.
-class CombinationChoice {
-public:
-    virtual ~CombinationChoice() = default;
-    virtual std::int32_t CombinationType() const = 0;
-    virtual std::int32_t ImageSource(std::int32_t lIndex) const = 0;
-    virtual std::int32_t Offset(std::int32_t lIndex) const = 0;
-    virtual std::int32_t Multiplier(std::int32_t lIndex) const = 0;
-    virtual std::int32_t NewImageWidth() const = 0;
-    virtual std::int32_t NewImageHeight() const = 0;
-};
 
 // An image document: one child window of the main window per picture. It owns the picture's
 // main buffer, its work buffer (always the main buffer's size) and its engine, knows the file
@@ -65,16 +52,18 @@ public:
     void SetFileName(const QString& sName);
     const QString& FileTitle() const { return m_sFIleTitle; }
 
-    // Runs one entry of the operation table on the document's buffers. Success: the document
-    // is changed and redrawn. An error (raised before any pixel is written) shows a warning
-    // with its description, hides the progress bar and leaves the document as it was.
-    bool RunOperation(const OperationInfo& op, const OpArgs& args = {});
+    // Runs one declared operation with its values on the document's buffers: every operation
+    // of the document runs here. Success: the document is changed and redrawn. An error
+    // (raised before any pixel is written) shows a warning with its description, hides the
+    // progress bar and leaves the document as it was.
+    bool RunOperation(const OperationCall& call);
+    bool RunOperation(const OperationInfo& op) { return RunOperation(OperationCall(op)); }
 
+    // The entries below each run one declared operation with the values given.
     void ProcessImage(std::int32_t eType);
-    // Sets a user-defined kernel and its weight as the document's filter type 13, given as
-    // values or by another engine (the custom-filter editor's); ProcessImage(13) then runs it.
+    // Sets a user-defined kernel and its weight as the document's filter type 13;
+    // ProcessImage(13) then runs it.
     void LoadCustomFilter(const KernelParams& tKernel);
-    void LoadCustomFilter(const cImageProcessDIB& cI) { LoadCustomFilter(KernelParams{cI.FilterKernel(), cI.FilterWeight()}); }
     void ApplyPalette(const QString& sPalFile);
     void Colourise(float fHue);
     void Lighten();
@@ -111,7 +100,7 @@ protected:
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
-    bool TryOperation(const OperationInfo& op, const OpArgs& args, std::int32_t& lError, std::string& sError);
+    bool TryOperation(const OperationCall& call, std::int32_t& lError, std::string& sError);
     void Form_Resize();
     void SetCaption(const QString& sName);
 

@@ -55,4 +55,12 @@ private:
     std::vector<std::int32_t> m_aCells;   // by memory row: every cell of y = -Half() first
 };
 
+// A user-defined kernel and the weight that divides its sum, as the custom-filter editor and
+// a kernel file give them.
+struct KernelParams {
+    Kernel cKernel;
+    std::int32_t lWeight = 0;
+    friend bool operator==(const KernelParams&, const KernelParams&) = default;
+};
+
 }  // namespace tintorel

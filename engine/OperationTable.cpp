@@ -11,33 +11,40 @@
 namespace tintorel {
 namespace {
 
-void runFilter(const OperationInfo& op, OpTarget t, const OpArgs&) {
-    t.engine.SetFilterType(op.filterType);
+// Runs fn on the struct the declaration holds: the one declared run function per operation,
+// seen by the table as one taking any operation's parameters.
+template <class P>
+P paramsOf(void (*)(OpTarget, const P&));
+template <auto fn>
+void runAs(OpTarget t, const OperationParams& p) {
+    fn(t, std::get<decltype(paramsOf(fn))>(p));
+}
+
+void runFilter(OpTarget t, const FilterParams& f) {
+    t.engine.SetFilterType(f.lType);
     t.engine.ProcessImage(t.picture, t.work);
 }
 
 // Loads the kernel and its weight as the custom filter type, then filters.
-void runCustomFilter(const OperationInfo& op, OpTarget t, const OpArgs& a) {
+void runCustomFilter(OpTarget t, const KernelParams& k) {
     t.engine.SetFilterType(FilterType::Custom);
-    t.engine.SetFilterWeight(a.kernel.lWeight);
-    t.engine.SetFilterKernel(a.kernel.cKernel);
-    runFilter(op, t, a);
+    t.engine.SetFilterWeight(k.lWeight);
+    t.engine.SetFilterKernel(k.cKernel);
+    t.engine.ProcessImage(t.picture, t.work);
 }
 
-void runNegative(const OperationInfo&, OpTarget t, const OpArgs&) { NegativeImage(t.engine, t.picture, t.work); }
+void runNegative(OpTarget t, const NoParams&) { NegativeImage(t.engine, t.picture, t.work); }
 
-void runFade(const OperationInfo&, OpTarget t, const OpArgs&) { t.engine.Fade(t.picture, 240); }
-void runLighten(const OperationInfo&, OpTarget t, const OpArgs&) { t.engine.Lighten(t.picture, 20); }
-void runColourise(const OperationInfo&, OpTarget t, const OpArgs& a) { t.engine.Colourise(t.picture, a.fHue, 0.5f); }
-void runGrayScale(const OperationInfo&, OpTarget t, const OpArgs&) { t.engine.GrayScale(t.picture); }
-void runBlackAndWhite(const OperationInfo&, OpTarget t, const OpArgs&) { t.engine.BlackAndWhite(t.picture, t.work); }
-void runAddNoise(const OperationInfo&, OpTarget t, const OpArgs& a) {
-    t.engine.AddNoise(t.picture, a.noise.lPercent, a.noise.bRandom);
-}
+void runFade(OpTarget t, const NoParams&) { t.engine.Fade(t.picture, 240); }
+void runLighten(OpTarget t, const NoParams&) { t.engine.Lighten(t.picture, 20); }
+void runColourise(OpTarget t, const HueParams& h) { t.engine.Colourise(t.picture, h.fHue, 0.5f); }
+void runGrayScale(OpTarget t, const NoParams&) { t.engine.GrayScale(t.picture); }
+void runBlackAndWhite(OpTarget t, const NoParams&) { t.engine.BlackAndWhite(t.picture, t.work); }
+void runAddNoise(OpTarget t, const NoiseParams& n) { t.engine.AddNoise(t.picture, n.lPercent, n.bRandom); }
 
-void runApplyPalette(const OperationInfo&, OpTarget t, const OpArgs& a) {
+void runApplyPalette(OpTarget t, const PaletteParams& p) {
     cPalette cPal;
-    cPal.LoadFromFile(a.sPaletteFile);
+    cPal.LoadFromFile(p.sFile);
     t.engine.ApplyPalette(t.picture, t.work, cPal);
 }
 
@@ -46,8 +53,7 @@ void runApplyPalette(const OperationInfo&, OpTarget t, const OpArgs& a) {
 // in use already, holds the new picture, the picture goes there, and only the new work buffer
 // is fresh memory (untouched until an operation writes it). A stopped resample leaves both
 // buffers their sizes and the picture its pixels.
-void runResample(const OperationInfo&, OpTarget t, const OpArgs& a) {
-    const SizeParams& s = a.size;
+void runResample(OpTarget t, const SizeParams& s) {
     if (s.lWidth == t.picture.Width() && s.lHeight == t.picture.Height()) return;
     cImageProcessDIB::CheckBuffer(t.picture);
     cDIBSection cNewWork;
@@ -68,15 +74,14 @@ void runResample(const OperationInfo&, OpTarget t, const OpArgs& a) {
 
 // The smaller width and height of the two sources, each source's top-left part as
 // displayed, then the combination of the chosen type into the new picture.
-void runCombine(const OperationInfo& op, OpTarget t, const OpArgs& a) {
-    const CombineParams& c = a.combine;
+void runCombine(OpTarget t, const CombineParams& c) {
     const cDIBSection& cSource1 = c.pSource1 != nullptr ? *c.pSource1 : t.picture;
     const cDIBSection& cSource2 = c.pSource2 != nullptr ? *c.pSource2 : t.picture;
     cImageProcessDIB::CheckBuffer(cSource1);
     cImageProcessDIB::CheckBuffer(cSource2);
     const std::int32_t lWidth = std::min(cSource1.Width(), cSource2.Width());
     const std::int32_t lHeight = std::min(cSource1.Height(), cSource2.Height());
-    const std::int32_t lType = op.filterType != 0 ? op.filterType : c.lType;
+    const std::int32_t lType = c.lType;
     auto combine = [&](cDIBSection& cWork, cDIBSection& cPicture) {
         switch (static_cast<CombinationType>(lType)) {
             case CombinationType::Add:
@@ -112,86 +117,108 @@ void runCombine(const OperationInfo& op, OpTarget t, const OpArgs& a) {
     t.work = std::move(cWork);
 }
 
+// The parameter a command-line field sets: a member of one parameter struct.
+template <class P, class T>
+P ownerOf(T P::*);
+template <auto member>
+auto& field(OperationParams& p) {
+    return std::get<decltype(ownerOf(member))>(p).*member;
+}
+template <auto member>
+void setInt(OperationParams& p, std::int32_t v) { field<member>(p) = v; }
+template <auto member>
+void setDecimal(OperationParams& p, float f) { field<member>(p) = f; }
+template <auto member>
+void setWord(OperationParams& p, bool b) { field<member>(p) = b; }
+template <auto member>
+void setText(OperationParams& p, std::string_view s) { field<member>(p) = std::string(s); }
+
 // The values of the operations that take one on the command line.
 constexpr ValueField kNoiseValue[] = {
-    {.name = "PERCENT", .kind = FieldKind::Int, .setInt = [](OpArgs& a, std::int32_t v) { a.noise.lPercent = v; }},
+    {.name = "PERCENT", .kind = FieldKind::Int, .setInt = setInt<&NoiseParams::lPercent>},
     {.name = "random", .kind = FieldKind::Word, .separator = ',', .bOptional = true,
-     .setWord = [](OpArgs& a, bool b) { a.noise.bRandom = b; }},
+     .setWord = setWord<&NoiseParams::bRandom>},
 };
 constexpr ValueField kHueValue[] = {
-    {.name = "HUE", .kind = FieldKind::Decimal, .what = "the hue", .setDecimal = [](OpArgs& a, float f) { a.fHue = f; }},
+    {.name = "HUE", .kind = FieldKind::Decimal, .what = "the hue", .setDecimal = setDecimal<&HueParams::fHue>},
 };
 constexpr ValueField kSizeValue[] = {
-    {.name = "W", .kind = FieldKind::Int, .setInt = [](OpArgs& a, std::int32_t v) { a.size.lWidth = v; }},
-    {.name = "H", .kind = FieldKind::Int, .separator = 'x', .setInt = [](OpArgs& a, std::int32_t v) { a.size.lHeight = v; }},
+    {.name = "W", .kind = FieldKind::Int, .setInt = setInt<&SizeParams::lWidth>},
+    {.name = "H", .kind = FieldKind::Int, .separator = 'x', .setInt = setInt<&SizeParams::lHeight>},
 };
 constexpr ValueField kKernelValue[] = {{.name = "FILE", .kind = FieldKind::File}};
 constexpr ValueField kPaletteValue[] = {
-    {.name = "FILE", .kind = FieldKind::File, .setText = [](OpArgs& a, std::string_view s) { a.sPaletteFile = s; }},
+    {.name = "FILE", .kind = FieldKind::File, .setText = setText<&PaletteParams::sFile>},
 };
-template <CombinationType eType>
-constexpr void setCombination(OpArgs& a, std::string_view) {
-    a.combine.lType = ToNumber(eType);
-}
 constexpr ValueField kPictureFile = {.name = "FILE", .kind = FieldKind::File, .what = "the picture file"};
-constexpr ValueField withSetter(ValueField f, void (*setText)(OpArgs&, std::string_view)) {
-    f.setText = setText;
-    return f;
-}
 constexpr ValueField kAddValue[] = {
-    withSetter(kPictureFile, setCombination<CombinationType::Add>),
-    {.name = "M1", .kind = FieldKind::Int, .separator = ',', .setInt = [](OpArgs& a, std::int32_t v) { a.combine.lMultiplier1 = v; }},
-    {.name = "O1", .kind = FieldKind::Int, .separator = ',', .setInt = [](OpArgs& a, std::int32_t v) { a.combine.lOffset1 = v; }},
-    {.name = "M2", .kind = FieldKind::Int, .separator = ',', .setInt = [](OpArgs& a, std::int32_t v) { a.combine.lMultiplier2 = v; }},
-    {.name = "O2", .kind = FieldKind::Int, .separator = ',', .setInt = [](OpArgs& a, std::int32_t v) { a.combine.lOffset2 = v; }},
+    kPictureFile,
+    {.name = "M1", .kind = FieldKind::Int, .separator = ',', .setInt = setInt<&CombineParams::lMultiplier1>},
+    {.name = "O1", .kind = FieldKind::Int, .separator = ',', .setInt = setInt<&CombineParams::lOffset1>},
+    {.name = "M2", .kind = FieldKind::Int, .separator = ',', .setInt = setInt<&CombineParams::lMultiplier2>},
+    {.name = "O2", .kind = FieldKind::Int, .separator = ',', .setInt = setInt<&CombineParams::lOffset2>},
 };
-constexpr ValueField kDarkestValue[] = {withSetter(kPictureFile, setCombination<CombinationType::Darkest>)};
-constexpr ValueField kLightestValue[] = {withSetter(kPictureFile, setCombination<CombinationType::Lightest>)};
+constexpr ValueField kCombineFile[] = {kPictureFile};
 
-constexpr std::int32_t filter(FilterType e) { return ToNumber(e); }
-constexpr std::int32_t combination(CombinationType e) { return ToNumber(e); }
+FilterParams filter(FilterType e) { return {ToNumber(e)}; }
+CombineParams combination(CombinationType e) { return {.lType = ToNumber(e)}; }
 
 // Captions as the menus show them, in menu order. The combination is one menu command whose
-// dialog picks the kind; the batch has a word for each kind (filterType carries it there).
-constexpr OperationInfo kOperations[] = {
-    {"soften", "&Image", "&Softening Filters", "Soften", filter(FilterType::Soften), ParamKind::None, runFilter},
-    {"soften-more", "&Image", "&Softening Filters", "Soften More", filter(FilterType::SoftenMore), ParamKind::None, runFilter},
-    {"blur", "&Image", "&Softening Filters", "Blur", filter(FilterType::Blur), ParamKind::None, runFilter},
-    {"blur-more", "&Image", "&Softening Filters", "Blur More", filter(FilterType::BlurMore), ParamKind::None, runFilter},
-    {"sharpen", "&Image", "S&harpening Filters", "Sharpen", filter(FilterType::Sharpen), ParamKind::None, runFilter},
-    {"sharpen-more", "&Image", "S&harpening Filters", "Sharpen More", filter(FilterType::SharpenMore), ParamKind::None,
-     runFilter},
-    {"unsharp", "&Image", "S&harpening Filters", "Unsharp", filter(FilterType::Unsharp), ParamKind::None, runFilter},
-    {"emboss", "&Image", "&Special Filters", "&Emboss...", filter(FilterType::Emboss), ParamKind::None, runFilter},
-    {"noise", "&Image", "&Special Filters", "Add &Noise...", 0, ParamKind::Noise, runAddNoise, true, kNoiseValue},
-    {"minimum", "&Image", "&Special Filters", "Mi&nimum Rank Filter...", filter(FilterType::Minimum), ParamKind::None,
-     runFilter, true},
-    {"median", "&Image", "&Special Filters", "Me&dian Rank Filter...", filter(FilterType::Median), ParamKind::None,
-     runFilter},
-    {"maximum", "&Image", "&Special Filters", "Ma&ximum Rank Filter...", filter(FilterType::Maximum), ParamKind::None,
-     runFilter},
-    {"kernel", "&Image", "", "&Custom Defined Filters...", filter(FilterType::Custom), ParamKind::Kernel, runCustomFilter,
-     false, kKernelValue},
-    {"resample", "&Image", "", "&Resample...", 0, ParamKind::Size, runResample, true, kSizeValue},
-    {"combine", "&Image", "", "Co&mbine...", 0, ParamKind::Combine, runCombine, true, {}, {}, false},
-    {"add", "", "", "", combination(CombinationType::Add), ParamKind::Combine, runCombine, false, kAddValue,
-     "Combine: M1 x (picture + O1) + M2 x (FILE + O2)"},
-    {"darkest", "", "", "", combination(CombinationType::Darkest), ParamKind::Combine, runCombine, false, kDarkestValue,
-     "Combine: the darker pixel of picture and FILE"},
-    {"lightest", "", "", "", combination(CombinationType::Lightest), ParamKind::Combine, runCombine, false,
-     kLightestValue, "Combine: the lighter pixel of picture and FILE"},
-    {"darken", "&Colors", "", "&Darken...", 0, ParamKind::None, runFade},
-    {"lighten", "&Colors", "", "&Lighten...", 0, ParamKind::None, runLighten},
-    {"colourise", "&Colors", "", "&Colourise...", 0, ParamKind::Hue, runColourise, true, kHueValue},
-    {"negative", "&Colors", "", "&Negative Image...", 0, ParamKind::None, runNegative, true},
-    {"grayscale", "&Colors", "", "&Gray Scale...", 0, ParamKind::None, runGrayScale, true},
-    {"bw", "&Colors", "", "&B/W (Floyd-Steinberg)...", 0, ParamKind::None, runBlackAndWhite},
-    {"palette", "&Colors", "", "&Apply Palette...", 0, ParamKind::Palette, runApplyPalette, false, kPaletteValue},
-};
+// dialog picks the kind; the batch has a word for each kind, whose declared values name it.
+std::span<const OperationInfo> declaredOperations() {
+    static const OperationInfo kOperations[] = {
+        {"soften", "&Image", "&Softening Filters", "Soften", filter(FilterType::Soften), runAs<runFilter>},
+        {"soften-more", "&Image", "&Softening Filters", "Soften More", filter(FilterType::SoftenMore), runAs<runFilter>},
+        {"blur", "&Image", "&Softening Filters", "Blur", filter(FilterType::Blur), runAs<runFilter>},
+        {"blur-more", "&Image", "&Softening Filters", "Blur More", filter(FilterType::BlurMore), runAs<runFilter>},
+        {"sharpen", "&Image", "S&harpening Filters", "Sharpen", filter(FilterType::Sharpen), runAs<runFilter>},
+        {"sharpen-more", "&Image", "S&harpening Filters", "Sharpen More", filter(FilterType::SharpenMore),
+         runAs<runFilter>},
+        {"unsharp", "&Image", "S&harpening Filters", "Unsharp", filter(FilterType::Unsharp), runAs<runFilter>},
+        {"emboss", "&Image", "&Special Filters", "&Emboss...", filter(FilterType::Emboss), runAs<runFilter>},
+        {"noise", "&Image", "&Special Filters", "Add &Noise...", NoiseParams{}, runAs<runAddNoise>, true, kNoiseValue},
+        {"minimum", "&Image", "&Special Filters", "Mi&nimum Rank Filter...", filter(FilterType::Minimum),
+         runAs<runFilter>, true},
+        {"median", "&Image", "&Special Filters", "Me&dian Rank Filter...", filter(FilterType::Median), runAs<runFilter>},
+        {"maximum", "&Image", "&Special Filters", "Ma&ximum Rank Filter...", filter(FilterType::Maximum),
+         runAs<runFilter>},
+        {"kernel", "&Image", "", "&Custom Defined Filters...", KernelParams{}, runAs<runCustomFilter>, false,
+         kKernelValue},
+        {"resample", "&Image", "", "&Resample...", SizeParams{}, runAs<runResample>, true, kSizeValue},
+        {"combine", "&Image", "", "Co&mbine...", combination(CombinationType::Add), runAs<runCombine>, true, {}, {},
+         false},
+        {"add", "", "", "", combination(CombinationType::Add), runAs<runCombine>, false, kAddValue,
+         "Combine: M1 x (picture + O1) + M2 x (FILE + O2)"},
+        {"darkest", "", "", "", combination(CombinationType::Darkest), runAs<runCombine>, false, kCombineFile,
+         "Combine: the darker pixel of picture and FILE"},
+        {"lightest", "", "", "", combination(CombinationType::Lightest), runAs<runCombine>, false, kCombineFile,
+         "Combine: the lighter pixel of picture and FILE"},
+        {"darken", "&Colors", "", "&Darken...", NoParams{}, runAs<runFade>},
+        {"lighten", "&Colors", "", "&Lighten...", NoParams{}, runAs<runLighten>},
+        {"colourise", "&Colors", "", "&Colourise...", HueParams{}, runAs<runColourise>, true, kHueValue},
+        {"negative", "&Colors", "", "&Negative Image...", NoParams{}, runAs<runNegative>, true},
+        {"grayscale", "&Colors", "", "&Gray Scale...", NoParams{}, runAs<runGrayScale>, true},
+        {"bw", "&Colors", "", "&B/W (Floyd-Steinberg)...", NoParams{}, runAs<runBlackAndWhite>},
+        {"palette", "&Colors", "", "&Apply Palette...", PaletteParams{}, runAs<runApplyPalette>, false, kPaletteValue},
+        // Any filter type, as the document's ProcessImage is given it; no menu and no batch word.
+        {"filter", "", "", "", filter(FilterType::Soften), runAs<runFilter>, false, {}, {}, false},
+    };
+    return kOperations;
+}
 
 }  // namespace
 
-std::span<const OperationInfo> operations() { return kOperations; }
+std::span<const OperationInfo> operations() { return declaredOperations(); }
+
+OperationCall FilterCall(std::int32_t lType, const KernelParams& kernel) {
+    if (lType == ToNumber(FilterType::Custom)) return OperationCall(*findOperation("kernel"), kernel);
+    for (const OperationInfo& op : operations())
+        if (op.menu.size() > 0) {
+            const auto* pFilter = std::get_if<FilterParams>(&op.defaults);
+            if (pFilter != nullptr && pFilter->lType == lType) return OperationCall(op);
+        }
+    return OperationCall(*findOperation("filter"), FilterParams{lType});
+}
 
 std::string HelpDescription(const OperationInfo& op) {
     std::string s(op.help.empty() ? op.caption : op.help);
@@ -200,7 +227,7 @@ std::string HelpDescription(const OperationInfo& op) {
 }
 
 const OperationInfo* findOperation(std::string_view batchName) {
-    for (const OperationInfo& op : kOperations)
+    for (const OperationInfo& op : operations())
         if (op.batchName == batchName) return &op;
     return nullptr;
 }

@@ -65,6 +65,12 @@ void cImageProcessDIB::SetFilterType(std::int32_t eType) {
     if (eType != ToNumber(FilterKind::Custom)) BuildStandardKernel();
 }
 
+KernelParams StandardKernel(std::int32_t eType) {
+    cImageProcessDIB cEngine;
+    cEngine.SetFilterType(eType);
+    return {cEngine.FilterKernel(), cEngine.FilterWeight()};
+}
+
 void cImageProcessDIB::SetFilterArraySize(std::int32_t lSize) {
     if (lSize % 2 == 0) throw Error(engine_errors::kInvalidSize, engineSource(), "Size must be an odd number");
     if (lSize < 3 || lSize > 9)

@@ -171,4 +171,7 @@ private:
 // request in cStop ends it between pieces.
 void CopyBuffer(const cDIBSection& cFrom, cDIBSection& cTo, int iThreads = 0, StopCheck cStop = {});
 
+// The kernel and weight that SetFilterType builds for a filter type (1 to 13, as there).
+KernelParams StandardKernel(std::int32_t eType);
+
 }  // namespace tintorel

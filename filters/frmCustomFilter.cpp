@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "engine/cImageProcessDIB.h"
 #include "filters/FilterValues.h"
 #include "host/core/seams.h"
 
@@ -139,10 +140,23 @@ frmCustomFilter::frmCustomFilter(std::unique_ptr<CustomFilterLibrary> pLibrary, 
     m_pCboName->view()->installEventFilter(this);
 
     for (int i = 0; i < kFilterGridCells; ++i)
-        connect(m_pTxtValue[static_cast<std::size_t>(i)], &QLineEdit::textEdited, this, [this, i] { txtValue_Change(i); });
-    connect(m_pChkAuto, &QCheckBox::clicked, this, [this] { chkAuto_Click(); });
-    connect(m_pCboBaseOn, &QComboBox::activated, this, [this](int) { cboBaseOn_Click(); });
-    connect(m_pCboName, &QComboBox::activated, this, [this](int) { cboName_Click(); });
+        connect(m_pTxtValue[static_cast<std::size_t>(i)], &QLineEdit::textEdited, this, [this, i] {
+            txtValue_Change(i);
+            ReportShownKernel();
+        });
+    connect(m_pTxtWeight, &QLineEdit::textEdited, this, [this] { ReportShownKernel(); });
+    connect(m_pChkAuto, &QCheckBox::clicked, this, [this] {
+        chkAuto_Click();
+        ReportShownKernel();
+    });
+    connect(m_pCboBaseOn, &QComboBox::activated, this, [this](int) {
+        cboBaseOn_Click();
+        ReportShownKernel();
+    });
+    connect(m_pCboName, &QComboBox::activated, this, [this](int) {
+        cboName_Click();
+        ReportShownKernel();
+    });
     // An edited name stands for no stored filter any more.
     connect(m_pCboName->lineEdit(), &QLineEdit::textEdited, this, [this] {
         m_lSelectedNumber.reset();
@@ -164,7 +178,19 @@ void frmCustomFilter::Form_Load() {
     cboBaseOn_Click();
     m_pCboBaseOn->setCurrentIndex(0);   // "<none>"
     cboBaseOn_Click();
+    if (!m_tStart.cKernel.Empty()) ShowKernel(m_tStart);
     ListFilters();
+}
+
+void frmCustomFilter::SetValues(const KernelParams& tValues) { m_tStart = tValues; }
+
+// The grid holds offsets up to 3 each way; a larger kernel shows its middle.
+void frmCustomFilter::ShowKernel(const KernelParams& tKernel) {
+    const std::int32_t a = std::min(tKernel.cKernel.Half(), 3);
+    for (std::int32_t x = -a; x <= a; ++x)
+        for (std::int32_t y = -a; y <= a; ++y)
+            SetCellText(FilterGridCell(x, y), QString::number(tKernel.cKernel.At(x, y)));
+    m_pTxtWeight->setText(QString::number(tKernel.lWeight));
 }
 
 void frmCustomFilter::ListFilters() {
@@ -193,12 +219,7 @@ void frmCustomFilter::cboBaseOn_Click() {
     for (int i = 0; i < kFilterGridCells; ++i) SetCellText(i, i == kCentre ? QStringLiteral("1") : QStringLiteral("0"));
     m_pTxtWeight->setText(QStringLiteral("1"));
     if (iNumber == -2) return;
-    m_cEngine.SetFilterType(iNumber);
-    const Kernel& cKernel = m_cEngine.FilterKernel();
-    const std::int32_t a = cKernel.Half();
-    for (std::int32_t x = -a; x <= a; ++x)
-        for (std::int32_t y = -a; y <= a; ++y) SetCellText(FilterGridCell(x, y), QString::number(cKernel.At(x, y)));
-    m_pTxtWeight->setText(QString::number(m_cEngine.FilterWeight()));
+    ShowKernel(StandardKernel(iNumber));
 }
 
 void frmCustomFilter::cboName_Click() {
@@ -240,18 +261,17 @@ void frmCustomFilter::CalculateWeight() {
     m_pTxtWeight->setText(QString::number(static_cast<qint64>(dSum)));
 }
 
-void frmCustomFilter::cmdOK_Click() {
-    // The stored layout keeps 8 bits of each cell's magnitude: a larger cell would come back
-    // as another number.
-    for (QLineEdit* pCell : m_pTxtValue) {
-        if (std::abs(static_cast<std::int64_t>(FilterWeightNumber(textOf(pCell)))) > kLargestStored) {
-            ShowMessage("Filter values must lie between -255 and 255.", host::MB_OK | host::MB_ICONINFORMATION);
-            pCell->setFocus();
-            pCell->selectAll();
-            return;
-        }
-    }
-    // The smallest centred kernel that holds every cell that is not 0.
+// The stored layout keeps 8 bits of each cell's magnitude: a larger cell would come back as
+// another number. The first such cell, or nullptr.
+QLineEdit* frmCustomFilter::UnstorableCell() const {
+    for (QLineEdit* pCell : m_pTxtValue)
+        if (std::abs(static_cast<std::int64_t>(FilterWeightNumber(textOf(pCell)))) > kLargestStored) return pCell;
+    return nullptr;
+}
+
+// The half size of the smallest centred kernel that holds every cell that is not 0; -1 when
+// every cell is 0.
+std::int32_t frmCustomFilter::ShownHalf() const {
     std::int32_t lRows = -1;
     std::int32_t lColumns = -1;
     for (std::int32_t r = 0; r < 7; ++r)
@@ -260,22 +280,42 @@ void frmCustomFilter::cmdOK_Click() {
                 lRows = std::max(lRows, std::abs(r - 3));
                 lColumns = std::max(lColumns, std::abs(c - 3));
             }
-    if (lRows < 0) {
+    return std::max(lRows, lColumns);
+}
+
+KernelParams frmCustomFilter::ShownKernel(std::int32_t lHalf) const {
+    KernelParams tKernel{Kernel(2 * lHalf + 1), FilterWeightNumber(textOf(m_pTxtWeight))};
+    for (std::int32_t x = -lHalf; x <= lHalf; ++x)
+        for (std::int32_t y = -lHalf; y <= lHalf; ++y)
+            tKernel.cKernel.At(x, y) =
+                FilterWeightNumber(textOf(m_pTxtValue[static_cast<std::size_t>(FilterGridCell(x, y))]));
+    return tKernel;
+}
+
+void frmCustomFilter::ReportShownKernel() {
+    if (UnstorableCell() != nullptr) return;
+    const std::int32_t a = ShownHalf();
+    if (a > 0) ReportChange(ShownKernel(a));
+}
+
+void frmCustomFilter::cmdOK_Click() {
+    if (QLineEdit* pCell = UnstorableCell()) {
+        ShowMessage("Filter values must lie between -255 and 255.", host::MB_OK | host::MB_ICONINFORMATION);
+        pCell->setFocus();
+        pCell->selectAll();
+        return;
+    }
+    const std::int32_t a = ShownHalf();
+    if (a < 0) {
         ShowMessage("This filter would always cause the output image to be black.  Please enter a value.",
                     host::MB_OK | host::MB_ICONINFORMATION);
         return;
     }
-    const std::int32_t a = std::max(lRows, lColumns);
     if (a == 0) {
         ShowMessage("Filters must be at least 3x3 in size.", host::MB_OK | host::MB_ICONINFORMATION);
         return;
     }
-    Kernel cKernel(2 * a + 1);
-    for (std::int32_t x = -a; x <= a; ++x)
-        for (std::int32_t y = -a; y <= a; ++y)
-            cKernel.At(x, y) = FilterWeightNumber(textOf(m_pTxtValue[static_cast<std::size_t>(FilterGridCell(x, y))]));
-    m_cEngine.SetFilterKernel(cKernel);
-    m_cEngine.SetFilterWeight(FilterWeightNumber(textOf(m_pTxtWeight)));
+    m_tAccepted = ShownKernel(a);
     m_bCancelled = false;
 
     CustomFilterTexts cTexts;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dialogs/DialogCommon.h"
-#include "engine/cImageProcessDIB.h"
+#include "engine/Kernel.h"
 #include "filters/CustomFilterStore.h"
 #include "dialogs/DialogFactory.h"
 
@@ -36,8 +36,10 @@ std::unique_ptr<CustomFilterLibrary> MakeSettingsFilterLibrary();
 
 // "Custom Filter": a convolution kernel of 3x3, 5x5 or 7x7 edited on a 7x7 grid of numbers
 // with a weight, optionally based on one of the engine's built-in filters or on a stored
-// filter. OK puts the smallest centred kernel that holds every non-zero cell into the
-// editor's engine (ImageProcess), stores it under the name box's text and closes.
+// filter. OK accepts the smallest centred kernel that holds every non-zero cell, with the
+// weight (Filter), stores it under the name box's text and closes. It opens with SetValues'
+// kernel on the grid, when one is given, and after each change the user makes reports the
+// kernel OK would accept.
 //
 // The cell in row 3 + x and column 3 + y holds the kernel's At(x, y) (FilterGridCell).
 //
@@ -60,7 +62,8 @@ public:
     void Show(QWidget* pOwner) override { ShowModal(pOwner); }
     QWidget* Window() override { return this; }
     bool Cancelled() const override { return m_bCancelled; }
-    const cImageProcessDIB& ImageProcess() const override { return m_cEngine; }
+    const KernelParams& Filter() const override { return m_tAccepted; }
+    void SetValues(const KernelParams& tValues) override;
 
     // The number of the name-list entry the name box stands for, or nothing for a typed name.
     std::optional<std::int32_t> SelectedFilter() const { return m_lSelectedNumber; }
@@ -78,13 +81,20 @@ private:
     void chkAuto_Click();
     void CalculateWeight();
     void cmdOK_Click();
+    // The grid's values and their checks, as OK reads them.
+    QLineEdit* UnstorableCell() const;
+    std::int32_t ShownHalf() const;
+    KernelParams ShownKernel(std::int32_t lHalf) const;
+    void ShowKernel(const KernelParams& tKernel);
+    void ReportShownKernel();
     void ListFilters();
     void BeginNameChoice();
     void SetCellText(int Index, const QString& sText);
     bool KeyAllowed(QLineEdit* pBox, const QKeyEvent* pKey) const;
 
     std::unique_ptr<CustomFilterLibrary> m_pLibrary;
-    cImageProcessDIB m_cEngine;
+    KernelParams m_tAccepted;
+    KernelParams m_tStart;
     bool m_bCancelled = true;
     std::optional<std::int32_t> m_lSelectedNumber;
     bool m_bChoosingName = false;   // an entry of the name list is being chosen

@@ -56,11 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t uSi
         if (o.bHelp) return 0;
         FUZZ_CHECK(!o.steps.empty());
         for (const batch::Step& step : o.steps) {
-            FUZZ_CHECK(step.pOperation != nullptr);
+            FUZZ_CHECK(!step.call.Empty());
             const std::string_view sName = std::string_view(step.sWord).substr(0, step.sWord.find('='));
-            FUZZ_CHECK(findOperation(sName) == step.pOperation);
-            FUZZ_CHECK(step.pOperation->bBatch);
-            for (const ValueField& f : step.pOperation->value)
+            FUZZ_CHECK(findOperation(sName) == &step.call.Operation());
+            FUZZ_CHECK(step.call.Operation().bBatch);
+            for (const ValueField& f : step.call.Operation().value)
                 if (f.kind == FieldKind::File) FUZZ_CHECK(!step.sFile.empty());
         }
         FUZZ_CHECK(o.iThreads >= 0 && o.iThreads <= 1024);

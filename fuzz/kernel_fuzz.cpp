@@ -32,12 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t uSi
             cPicture.DIBSectionBitsPtr()[r * cPicture.BytesPerScanLine() + i] = pData[(r * 18 + i) % uSize];
     cImageProcessDIB cEngine;
     cEngine.SetThreadCount(1);
-    OpArgs args;
-    args.kernel = k;
     const OperationInfo* pKernel = findOperation("kernel");
     FUZZ_CHECK(pKernel != nullptr);
     try {
-        pKernel->run(*pKernel, OpTarget{cEngine, cPicture, cWork}, args);
+        OperationCall(*pKernel, k).Run(OpTarget{cEngine, cPicture, cWork});
     } catch (const Error&) {
         // refused with a reason
     }

@@ -27,38 +27,31 @@ constexpr std::int64_t kPixelLimit = 64 * 64;
 unsigned long g_uWritten = 0;
 std::string g_sPalette;
 
-OpArgs argsFor(const OperationInfo& op, std::uint8_t a, std::uint8_t b) {
-    OpArgs args;
-    switch (op.params) {
-        case ParamKind::Kernel: {
-            KernelParams& k = args.kernel;
-            k.cKernel = Kernel(3 + 2 * (a % 4));
-            k.lWeight = static_cast<std::int8_t>(b);
-            const std::int32_t n = k.cKernel.Half();
-            for (std::int32_t x = -n, i = 0; x <= n; ++x)
-                for (std::int32_t y = -n; y <= n; ++y, ++i) k.cKernel.At(x, y) = (a * i + b) % 19 - 9;
-            break;
-        }
-        case ParamKind::Noise:
-            args.noise.lPercent = a % 101;
-            args.noise.bRandom = (b & 1) != 0;
-            break;
-        case ParamKind::Hue: args.fHue = static_cast<float>(a % 61) / 10.0f - 1.0f; break;
-        case ParamKind::Palette: args.sPaletteFile = g_sPalette; break;
-        case ParamKind::Combine:   // the picture with itself
-            args.combine.lType = op.filterType != 0 ? op.filterType : 1 + a % 3;
-            args.combine.lMultiplier1 = static_cast<std::int8_t>(a) / 16;
-            args.combine.lOffset1 = static_cast<std::int8_t>(b);
-            args.combine.lMultiplier2 = static_cast<std::int8_t>(b) / 16;
-            args.combine.lOffset2 = static_cast<std::int8_t>(a);
-            break;
-        case ParamKind::Size:
-            args.size.lWidth = 1 + a % 48;
-            args.size.lHeight = 1 + b % 48;
-            break;
-        case ParamKind::None: break;
-    }
-    return args;
+// Values from two bytes for each kind of parameters; the kinds without values keep the
+// declared ones. Every struct an operation may declare needs an overload here or matches the
+// last one, which leaves the declared values.
+void fill(KernelParams& k, std::uint8_t a, std::uint8_t b) {
+    k.cKernel = Kernel(3 + 2 * (a % 4));
+    k.lWeight = static_cast<std::int8_t>(b);
+    const std::int32_t n = k.cKernel.Half();
+    for (std::int32_t x = -n, i = 0; x <= n; ++x)
+        for (std::int32_t y = -n; y <= n; ++y, ++i) k.cKernel.At(x, y) = (a * i + b) % 19 - 9;
+}
+void fill(NoiseParams& n, std::uint8_t a, std::uint8_t b) { n = {a % 101, (b & 1) != 0}; }
+void fill(HueParams& h, std::uint8_t a, std::uint8_t) { h.fHue = static_cast<float>(a % 61) / 10.0f - 1.0f; }
+void fill(PaletteParams& p, std::uint8_t, std::uint8_t) { p.sFile = g_sPalette; }
+// The picture with itself, in the declared kind.
+void fill(CombineParams& c, std::uint8_t a, std::uint8_t b) {
+    c = {c.lType, nullptr, nullptr, static_cast<std::int8_t>(a) / 16, static_cast<std::int8_t>(b),
+         static_cast<std::int8_t>(b) / 16, static_cast<std::int8_t>(a)};
+}
+void fill(SizeParams& s, std::uint8_t a, std::uint8_t b) { s = {1 + a % 48, 1 + b % 48}; }
+void fill(auto&, std::uint8_t, std::uint8_t) {}
+
+OperationCall callFor(const OperationInfo& op, std::uint8_t a, std::uint8_t b) {
+    OperationCall call(op);
+    std::visit([&](auto& params) { fill(params, a, b); }, call.Params());
+    return call;
 }
 
 }  // namespace
@@ -99,9 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t uSi
     const auto ops = operations();
     for (std::size_t i = 0; i < uSteps; ++i) {
         const OperationInfo& op = ops[pData[1 + 3 * i] % ops.size()];
-        const OpArgs args = argsFor(op, pData[2 + 3 * i], pData[3 + 3 * i]);
+        const OperationCall call = callFor(op, pData[2 + 3 * i], pData[3 + 3 * i]);
         try {
-            op.run(op, OpTarget{cEngine, cPicture, cWork}, args);
+            call.Run(OpTarget{cEngine, cPicture, cWork});
         } catch (const Error&) {
             FUZZ_CHECK(cPicture.HasPixels());   // refused before a pixel was written
         }

@@ -93,7 +93,7 @@ void ConfigureFileDialog(QFileDialog& dlg, const FileDialogRequest& tRequest) {
         dlg.setFileMode(QFileDialog::AnyFile);
     }
     dlg.setOption(QFileDialog::DontConfirmOverwrite, (tRequest.lFlags & OFN_OVERWRITEPROMPT) == 0);
-    // The combo box shows the design's descriptions; the patterns Qt matches stay behind them.
+    // The combo box shows the filter text's descriptions; the patterns Qt matches stay behind them.
     dlg.setOption(QFileDialog::HideNameFilterDetails, true);
     if (!tRequest.sTitle.isEmpty()) dlg.setWindowTitle(tRequest.sTitle);
     dlg.setNameFilters(tRequest.nameFilters);

@@ -27,7 +27,8 @@ inline constexpr std::int32_t OFN_FILEMUSTEXIST = 0x1000;
 inline constexpr std::int32_t FNERR_INVALIDFILENAME = 0x3002;
 inline constexpr std::int32_t PDERR_NODEFAULTPRN = 0x1008;
 
-// What a file dialog is asked to show: the design's arguments after conversion.
+// What a file dialog is asked to show: DlgGetOpenFileName's or DlgGetSaveFileName's
+// arguments, converted for the chooser.
 struct FileDialogRequest {
     bool bSave = false;
     QWidget* pOwner = nullptr;
@@ -137,7 +138,7 @@ public:
     // The notification name DialogHook would forward: "InitDialog", "FileChange", ...; "" for none.
     static const char* HookEventName(std::uint32_t uMsg, std::int32_t lNotification);
 
-    // The design's filter text ("desc|pattern|desc|pattern", ":" counting as "|") as a list of
+    // A caller's filter text ("desc|pattern|desc|pattern", ":" counting as "|") as a list of
     // zero-ended strings followed by one more zero character.
     static QString ConvertFilter(const QString& sFilter);
     // Entry iIndex (from 1) of a converted list: description, zero character, pattern.

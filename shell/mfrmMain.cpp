@@ -29,6 +29,7 @@
 #include "shell/BrowserOpener.h"
 #include "dialogs/DialogFactory.h"
 #include "shell/DropTarget.h"
+#include "shell/ParameterAskers.h"
 #include "shell/PicturePrinter.h"
 #include "shell/ShellEx.h"
 #include "shell/StatusStrip.h"
@@ -545,12 +546,6 @@ void mfrmMain::AskThenApply(frmImage& cImage, Dialog& cDialog, Fn&& fnApply) {
     if (result && pImage) fnApply(*pImage, *result);
 }
 
-void mfrmMain::ResampleImage(frmImage& cImage) {
-    std::unique_ptr<NewSizeDialog> pDlg = m_cDialogs.NewSize();
-    pDlg->SetSize(cImage.ImageWidth(), cImage.ImageHeight());
-    AskThenApply(cImage, *pDlg, [](frmImage& c, const SizeParams& s) { c.Resample(s.lWidth, s.lHeight); });
-}
-
 std::optional<std::int32_t> mfrmMain::AskSaveQuality(std::int32_t lInitial) {
     std::unique_ptr<QualityDialog> pDlg = m_cDialogs.NewQuality();
     pDlg->SetQuality(lInitial);
@@ -559,24 +554,20 @@ std::optional<std::int32_t> mfrmMain::AskSaveQuality(std::int32_t lInitial) {
     return pDlg->Quality();
 }
 
-void mfrmMain::AddNoiseToImage(frmImage& cImage) {
-    AskThenApply(cImage, *m_cDialogs.NewAddNoise(),
-                 [](frmImage& c, const NoiseParams& n) { c.AddNoise(n.bRandom, n.lPercent); });
-}
-
-void mfrmMain::ColouriseImage(frmImage& cImage) {
-    AskThenApply(cImage, *m_cDialogs.NewColourise(), [](frmImage& c, float fHue) { c.Colourise(fHue); });
-}
-
-void mfrmMain::ApplyPaletteToImage(frmImage& cImage) {
-    AskThenApply(cImage, *m_cDialogs.NewPalette(), [](frmImage& c, const QString& sFile) { c.ApplyPalette(sFile); });
-}
-
-void mfrmMain::ApplyCustomFilter(frmImage& cImage) {
-    AskThenApply(cImage, *m_cDialogs.NewCustomFilter(), [](frmImage& c, const KernelParams& k) {
-        c.LoadCustomFilter(k);
-        c.ProcessImage(ToNumber(FilterType::Custom));
-    });
+// The operation's declared struct picks its dialog (AskerOf); the combination makes a new
+// picture of the open ones instead of changing the active one.
+template <class P>
+void mfrmMain::AskAndRun(frmImage& cImage, const OperationInfo& op, const P& tDeclared) {
+    if constexpr (std::is_same_v<P, CombineParams>) {
+        CombineImages();
+    } else if constexpr (AskedByDialog<P>) {
+        using Asker = AskerOf<P>;
+        const auto pDlg = Asker::Make(m_cDialogs);
+        pDlg->SetValues(Asker::Initial(cImage, tDeclared));
+        AskThenApply(cImage, *pDlg, [&op](frmImage& c, const P& tValues) { Asker::Apply(c, op, tValues); });
+    } else {
+        cImage.RunOperation(OperationCall(op, tDeclared));
+    }
 }
 
 void mfrmMain::CombineImages() {
@@ -585,11 +576,13 @@ void mfrmMain::CombineImages() {
         if (const frmImage* pImage = LoadedImage(i))
             sources.push_back({i, pImage->FileTitle(), pImage->ImageWidth(), pImage->ImageHeight()});
     std::unique_ptr<CombinationDialog> pDlg = m_cDialogs.NewCombination(sources);
+    pDlg->SetValues(CombinationChoice{});
     ShowModal(*pDlg);
-    if (pDlg->Cancelled()) return;
+    const std::optional<CombinationChoice> tChoice = pDlg->Result();
+    if (!tChoice) return;
     frmImage* pImage = NewDocument();
     ShowDocument(pImage);
-    if (!pImage->Combine(*pDlg)) {
+    if (!pImage->Combine(*tChoice)) {
         pImage->CloseWithApplication();
         delete pImage;
     }
@@ -604,15 +597,7 @@ void mfrmMain::RunMenuOperation(const OperationInfo& op) {
     Guarded([&] {
         frmImage* pImage = nullptr;
         if (!GetActiveImage(pImage)) return;
-        switch (op.params) {
-            case ParamKind::None: pImage->RunOperation(op); break;
-            case ParamKind::Noise: AddNoiseToImage(*pImage); break;
-            case ParamKind::Hue: ColouriseImage(*pImage); break;
-            case ParamKind::Palette: ApplyPaletteToImage(*pImage); break;
-            case ParamKind::Kernel: ApplyCustomFilter(*pImage); break;
-            case ParamKind::Size: ResampleImage(*pImage); break;
-            case ParamKind::Combine: CombineImages(); break;
-        }
+        std::visit([&](const auto& tDeclared) { AskAndRun(*pImage, op, tDeclared); }, op.defaults);
     });
 }
 

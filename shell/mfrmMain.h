@@ -109,11 +109,6 @@ public:
     void OpenPastedPicture(host::HBITMAP hBitmap, const char* sNoPicture);
     // File > Print (or Print Preview): the active picture on a page.
     void PrintActiveImage(bool bPreview);
-    void ResampleImage(frmImage& cImage);
-    void AddNoiseToImage(frmImage& cImage);
-    void ColouriseImage(frmImage& cImage);
-    void ApplyPaletteToImage(frmImage& cImage);
-    void ApplyCustomFilter(frmImage& cImage);
     void CombineImages();
     void ShowAbout();
 
@@ -153,6 +148,9 @@ private:
     // Runs a command so that nothing thrown leaves it: an error is shown as a warning.
     template <class Fn>
     void Guarded(Fn&& fn);
+    // Asks the values of the operation's declared struct, if a dialog asks them, and runs it.
+    template <class P>
+    void AskAndRun(frmImage& cImage, const OperationInfo& op, const P& tDeclared);
     // Shows a parameter dialog and applies its result to the picture.
     template <class Dialog, class Fn>
     void AskThenApply(frmImage& cImage, Dialog& cDialog, Fn&& fnApply);

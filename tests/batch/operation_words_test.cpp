@@ -17,25 +17,25 @@ std::string faultOf(const std::string& sWord) {
 
 TEST(OperationWords, ValuesReachTheirFields) {
     const Step noise = ParseOperationWord("noise=35,random");
-    EXPECT_EQ(noise.args.noise.lPercent, 35);
-    EXPECT_TRUE(noise.args.noise.bRandom);
-    EXPECT_FALSE(ParseOperationWord("noise=-4").args.noise.bRandom);
-    EXPECT_EQ(ParseOperationWord("colourise=-0.5").args.fHue, -0.5f);
+    EXPECT_EQ(noise.call.As<NoiseParams>().lPercent, 35);
+    EXPECT_TRUE(noise.call.As<NoiseParams>().bRandom);
+    EXPECT_FALSE(ParseOperationWord("noise=-4").call.As<NoiseParams>().bRandom);
+    EXPECT_EQ(ParseOperationWord("colourise=-0.5").call.As<HueParams>().fHue, -0.5f);
     const Step size = ParseOperationWord("resample=640x-3");
-    EXPECT_EQ(size.args.size.lWidth, 640);
-    EXPECT_EQ(size.args.size.lHeight, -3);
+    EXPECT_EQ(size.call.As<SizeParams>().lWidth, 640);
+    EXPECT_EQ(size.call.As<SizeParams>().lHeight, -3);
     const Step add = ParseOperationWord("add=a,b.bmp,2,-10,1,5");
     EXPECT_EQ(add.sFile, "a,b.bmp");
-    EXPECT_EQ(add.args.combine.lType, ToNumber(CombinationType::Add));
-    EXPECT_EQ(add.args.combine.lMultiplier1, 2);
-    EXPECT_EQ(add.args.combine.lOffset1, -10);
-    EXPECT_EQ(add.args.combine.lMultiplier2, 1);
-    EXPECT_EQ(add.args.combine.lOffset2, 5);
-    EXPECT_EQ(ParseOperationWord("darkest=x,y").args.combine.lType, ToNumber(CombinationType::Darkest));
-    EXPECT_EQ(ParseOperationWord("lightest=x").args.combine.lType, ToNumber(CombinationType::Lightest));
+    EXPECT_EQ(add.call.As<CombineParams>().lType, ToNumber(CombinationType::Add));
+    EXPECT_EQ(add.call.As<CombineParams>().lMultiplier1, 2);
+    EXPECT_EQ(add.call.As<CombineParams>().lOffset1, -10);
+    EXPECT_EQ(add.call.As<CombineParams>().lMultiplier2, 1);
+    EXPECT_EQ(add.call.As<CombineParams>().lOffset2, 5);
+    EXPECT_EQ(ParseOperationWord("darkest=x,y").call.As<CombineParams>().lType, ToNumber(CombinationType::Darkest));
+    EXPECT_EQ(ParseOperationWord("lightest=x").call.As<CombineParams>().lType, ToNumber(CombinationType::Lightest));
     const Step palette = ParseOperationWord("palette=p.pal");
     EXPECT_EQ(palette.sFile, "p.pal");
-    EXPECT_EQ(palette.args.sPaletteFile, "p.pal");
+    EXPECT_EQ(palette.call.As<PaletteParams>().sFile, "p.pal");
     EXPECT_EQ(ParseOperationWord("kernel=k.txt").sFile, "k.txt");
 }
 

@@ -26,15 +26,18 @@ std::string bitmapBytes(const cDIBSection& c) {
     return s + std::string(bits.begin(), bits.end());
 }
 
-// Runs a chain of batch words in this process on the same buffers, for comparison.
-cDIBSection runInProcess(const cDIBSection& cInput, const std::vector<std::pair<std::string, OpArgs>>& chain) {
+// A batch word's operation with its declared values, or with these.
+OperationCall callOf(const std::string& sWord) { return OperationCall(*findOperation(sWord)); }
+OperationCall callOf(const std::string& sWord, OperationParams params) {
+    return OperationCall(*findOperation(sWord), std::move(params));
+}
+
+// Runs a chain of operations in this process on the same buffers, for comparison.
+cDIBSection runInProcess(const cDIBSection& cInput, const std::vector<OperationCall>& chain) {
     cDIBSection cPicture = test::copyOf(cInput), cWork;
     cWork.Create(cPicture.Width(), cPicture.Height());
     cImageProcessDIB cEngine;
-    for (const auto& [sWord, args] : chain) {
-        const OperationInfo* op = findOperation(sWord);
-        op->run(*op, {cEngine, cPicture, cWork}, args);
-    }
+    for (const OperationCall& call : chain) call.Run({cEngine, cPicture, cWork});
     return cPicture;
 }
 
@@ -73,40 +76,30 @@ TEST_F(BatchTest, FiltersMatchTheEngineInProcess) {
         const auto r = runBatch({m_folder / "in.bmp", m_folder / "out.bmp", sWord});
         ASSERT_EQ(r.iExitCode, 0) << sWord << ": " << r.sErr;
         EXPECT_EQ(r.sErr, "");
-        EXPECT_EQ(test::readFile(m_folder / "out.bmp"), bitmapBytes(runInProcess(m_cInput, {{sWord, {}}}))) << sWord;
+        EXPECT_EQ(test::readFile(m_folder / "out.bmp"), bitmapBytes(runInProcess(m_cInput, {callOf(sWord)}))) << sWord;
     }
 }
 
 TEST_F(BatchTest, ColourOperationsMatchTheEngineInProcess) {
     struct Case {
-        std::string sArg, sWord;
-        OpArgs args;
+        std::string sArg;
+        OperationCall call;
     };
-    OpArgs hue;
-    hue.fHue = 2.5f;
-    OpArgs negativeHue;
-    negativeHue.fHue = -0.75f;
-    OpArgs palette;
-    palette.sPaletteFile = TINTOREL_PALETTE_FILE;
-    OpArgs smaller;
-    smaller.size = {7, 30};
-    OpArgs same;
-    same.size = {23, 11};
     const Case cases[] = {
-        {"darken", "darken", {}},
-        {"lighten", "lighten", {}},
-        {"grayscale", "grayscale", {}},
-        {"bw", "bw", {}},
-        {"colourise=2.5", "colourise", hue},
-        {"colourise=-.75", "colourise", negativeHue},
-        {std::string("palette=") + TINTOREL_PALETTE_FILE, "palette", palette},
-        {"resample=7x30", "resample", smaller},
-        {"resample=23x11", "resample", same},
+        {"darken", callOf("darken")},
+        {"lighten", callOf("lighten")},
+        {"grayscale", callOf("grayscale")},
+        {"bw", callOf("bw")},
+        {"colourise=2.5", callOf("colourise", HueParams{2.5f})},
+        {"colourise=-.75", callOf("colourise", HueParams{-0.75f})},
+        {std::string("palette=") + TINTOREL_PALETTE_FILE, callOf("palette", PaletteParams{TINTOREL_PALETTE_FILE})},
+        {"resample=7x30", callOf("resample", SizeParams{7, 30})},
+        {"resample=23x11", callOf("resample", SizeParams{23, 11})},
     };
     for (const Case& c : cases) {
         const auto r = runBatch({m_folder / "in.bmp", m_folder / "out.bmp", c.sArg});
         ASSERT_EQ(r.iExitCode, 0) << c.sArg << ": " << r.sErr;
-        EXPECT_EQ(test::readFile(m_folder / "out.bmp"), bitmapBytes(runInProcess(m_cInput, {{c.sWord, c.args}}))) << c.sArg;
+        EXPECT_EQ(test::readFile(m_folder / "out.bmp"), bitmapBytes(runInProcess(m_cInput, {c.call}))) << c.sArg;
     }
 }
 
@@ -127,7 +120,7 @@ TEST_F(BatchTest, SeedRepeatsNoiseAtEveryThreadCount) {
 }
 
 TEST_F(BatchTest, ChainsAndThreadCountsGiveTheSameBytes) {
-    const std::string sExpected = bitmapBytes(runInProcess(m_cInput, {{"soften", {}}, {"sharpen", {}}, {"median", {}}}));
+    const std::string sExpected = bitmapBytes(runInProcess(m_cInput, {callOf("soften"), callOf("sharpen"), callOf("median")}));
     for (const char* sThreads : {"1", "2", "7"}) {
         const auto r = runBatch({"--threads", sThreads, m_folder / "in.bmp", m_folder / "out.bmp", "soften", "sharpen", "median"});
         ASSERT_EQ(r.iExitCode, 0) << r.sErr;
@@ -141,10 +134,9 @@ TEST_F(BatchTest, KernelFileOrientation) {
     test::writeFile(m_folder / "k.txt", "1\n0 0 0\r\n0 0 0\n1 0 0\n\n");
     const auto r = runBatch({m_folder / "in.bmp", m_folder / "out.bmp", "kernel=" + (m_folder / "k.txt")});
     ASSERT_EQ(r.iExitCode, 0) << r.sErr;
-    OpArgs args;
-    args.kernel = {Kernel(3), 1};
-    args.kernel.cKernel.At(1, -1) = 1;
-    const cDIBSection cExpected = runInProcess(m_cInput, {{"kernel", args}});
+    KernelParams tKernel{Kernel(3), 1};
+    tKernel.cKernel.At(1, -1) = 1;
+    const cDIBSection cExpected = runInProcess(m_cInput, {callOf("kernel", tKernel)});
     EXPECT_EQ(test::at(cExpected, 5, 5, 1), test::at(m_cInput, 6, 4, 1));
     EXPECT_EQ(test::readFile(m_folder / "out.bmp"), bitmapBytes(cExpected));
 }
@@ -154,28 +146,28 @@ TEST_F(BatchTest, CombinationsUseTheSmallerSizeAndTopLeftParts) {
     SaveBitmapFile(cSecond, m_folder / "second.bmp");
     struct Case {
         std::string sArg;
-        OpArgs args;
-        const char* sWord;
+        OperationCall call;
     };
-    OpArgs add;
-    add.combine = {1, nullptr, &cSecond, 2, -10, -1, 30};
-    OpArgs other;
-    other.combine.pSource2 = &cSecond;
-    const Case cases[] = {{"add=" + (m_folder / "second.bmp") + ",2,-10,-1,30", add, "add"},
-                          {"darkest=" + (m_folder / "second.bmp"), other, "darkest"},
-                          {"lightest=" + (m_folder / "second.bmp"), other, "lightest"}};
+    const auto withSecond = [&](const std::string& sWord) {
+        OperationCall call = callOf(sWord);
+        call.As<CombineParams>().pSource2 = &cSecond;
+        return call;
+    };
+    const Case cases[] = {
+        {"add=" + (m_folder / "second.bmp") + ",2,-10,-1,30",
+         callOf("add", CombineParams{1, nullptr, &cSecond, 2, -10, -1, 30})},
+        {"darkest=" + (m_folder / "second.bmp"), withSecond("darkest")},
+        {"lightest=" + (m_folder / "second.bmp"), withSecond("lightest")}};
     for (const Case& c : cases) {
         const auto r = runBatch({m_folder / "in.bmp", m_folder / "out.bmp", c.sArg});
         ASSERT_EQ(r.iExitCode, 0) << r.sErr;
-        const cDIBSection cExpected = runInProcess(m_cInput, {{c.sWord, c.args}});
+        const cDIBSection cExpected = runInProcess(m_cInput, {c.call});
         EXPECT_EQ(cExpected.Width(), 15);
         EXPECT_EQ(cExpected.Height(), 11);
         EXPECT_EQ(test::readFile(m_folder / "out.bmp"), bitmapBytes(cExpected)) << c.sArg;
     }
     // The top-left part as displayed: with no combination the first source's top row stays.
-    OpArgs none;
-    none.combine = {0, nullptr, &cSecond};
-    const cDIBSection cFirstOnly = runInProcess(m_cInput, {{"combine", none}});
+    const cDIBSection cFirstOnly = runInProcess(m_cInput, {callOf("combine", CombineParams{0, nullptr, &cSecond})});
     EXPECT_EQ(test::at(cFirstOnly, 0, 10, 0), test::at(m_cInput, 0, 10, 0));
 }
 
@@ -183,7 +175,7 @@ TEST_F(BatchTest, OutputMayBeInputAndKeepsPermissions) {
     ::chmod((m_folder / "in.bmp").c_str(), 0640);
     const auto r = runBatch({m_folder / "in.bmp", m_folder / "in.bmp", "blur"});
     ASSERT_EQ(r.iExitCode, 0) << r.sErr;
-    EXPECT_EQ(test::readFile(m_folder / "in.bmp"), bitmapBytes(runInProcess(m_cInput, {{"blur", {}}})));
+    EXPECT_EQ(test::readFile(m_folder / "in.bmp"), bitmapBytes(runInProcess(m_cInput, {callOf("blur")})));
     struct stat st {};
     ::stat((m_folder / "in.bmp").c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -196,7 +188,7 @@ TEST_F(BatchTest, SymbolicLinkOutputReplacesItsTarget) {
     const auto r = runBatch({m_folder / "in.bmp", m_folder / "link.bmp", "negative"});
     ASSERT_EQ(r.iExitCode, 0) << r.sErr;
     EXPECT_TRUE(std::filesystem::is_symlink(m_folder.path() / "link.bmp"));
-    EXPECT_EQ(test::readFile(m_folder / "real.bmp"), bitmapBytes(runInProcess(m_cInput, {{"negative", {}}})));
+    EXPECT_EQ(test::readFile(m_folder / "real.bmp"), bitmapBytes(runInProcess(m_cInput, {callOf("negative")})));
 }
 
 TEST_F(BatchTest, TimePrintsOneLinePerOperation) {
@@ -218,7 +210,7 @@ TEST_F(BatchTest, TimePrintsOneLinePerOperation) {
 // Options may stand anywhere; "--" ends them, so that a file may be named like one.
 TEST_F(BatchTest, OptionsAnywhereAndDoubleDashEndsThem) {
     const test::RunOptions inFolder{m_folder.path().string(), std::nullopt};
-    const std::string sNegative = bitmapBytes(runInProcess(m_cInput, {{"negative", {}}}));
+    const std::string sNegative = bitmapBytes(runInProcess(m_cInput, {callOf("negative")}));
     std::filesystem::copy_file(m_folder.path() / "in.bmp", m_folder.path() / "--time");
     struct Case {
         std::vector<std::string> args;
@@ -260,10 +252,9 @@ TEST_F(BatchTest, KernelFileMayBeginWithAByteOrderMark) {
     test::writeFile(m_folder / "k.txt", "\xEF\xBB\xBF" "1\r\n0 0 0\r\n0 0 0\r\n1 0 0\r\n");
     const auto r = runBatch({m_folder / "in.bmp", m_folder / "out.bmp", "kernel=" + (m_folder / "k.txt")});
     ASSERT_EQ(r.iExitCode, 0) << r.sErr;
-    OpArgs args;
-    args.kernel = {Kernel(3), 1};
-    args.kernel.cKernel.At(1, -1) = 1;
-    EXPECT_EQ(test::readFile(m_folder / "out.bmp"), bitmapBytes(runInProcess(m_cInput, {{"kernel", args}})));
+    KernelParams tKernel{Kernel(3), 1};
+    tKernel.cKernel.At(1, -1) = 1;
+    EXPECT_EQ(test::readFile(m_folder / "out.bmp"), bitmapBytes(runInProcess(m_cInput, {callOf("kernel", tKernel)})));
 }
 
 // A bad field is repeated short and printable: a NUL can't cut the line, an escape byte

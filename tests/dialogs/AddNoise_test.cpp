@@ -18,11 +18,38 @@ private slots:
     void closeWith_data();
     void closeWith();
     void freshDialogStartsFromItsDefaults();
+    void opensWithItsValuesAndReportsChanges();
     void geometryFromTwips();
 };
 
 // Each row: the options clicked in order, the amount typed (empty: left alone), how the dialog
 // is closed, and what it then holds.
+// The values given open the dialog; each choice and each whole number typed is reported, but
+// nothing while the amount is no number (the choice made then included); OK gives the last
+// values shown, Cancel nothing.
+void AddNoiseTest::opensWithItsValuesAndReportsChanges() {
+    frmAddNoise cDialog;
+    cDialog.SetValues(NoiseParams{35, true});
+    ChangeLog<NoiseParams> log(cDialog);
+    QVERIFY(showActive(cDialog));
+    auto* pAmount = control<QLineEdit>(cDialog, "txtAmount");
+    QCOMPARE(pAmount->text(), QString("35"));
+    QVERIFY(control<QRadioButton>(cDialog, "optType(1)")->isChecked());
+    QVERIFY(log.seen.empty());
+    typeInto(pAmount, "7x");
+    clickOption(control<QRadioButton>(cDialog, "optType(0)"));
+    typeInto(pAmount, "12");
+    const std::vector<NoiseParams> expected = {{7, true}, {1, false}, {12, false}};
+    QVERIFY(log.seen == expected);
+    closeAs(cDialog, "ok");
+    QVERIFY(cDialog.Result() == (NoiseParams{12, false}));
+
+    frmAddNoise cCancelled;
+    QVERIFY(showActive(cCancelled));
+    closeAs(cCancelled, "cancel");
+    QVERIFY(!cCancelled.Result());
+}
+
 void AddNoiseTest::closeWith_data() {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("amount");

@@ -32,6 +32,7 @@ class ColouriseTest : public QObject {
     Q_OBJECT
 private slots:
     void opensOnMagentaWithTheStripDrawn();
+    void opensOnItsHueAndReportsEachNewOne();
     void pointerSelects_data();
     void pointerSelects();
     void closing_data();
@@ -54,6 +55,27 @@ void ColouriseTest::opensOnMagentaWithTheStripDrawn() {
     for (int iColumn : {0, 1, 40, 80, 119, 120, 160, 200, 239, 240})
         for (int y : {0, cStrip.height() - 1})
             QCOMPARE(QColor(cStrip.pixel(iColumn, y)), expectedHue(static_cast<float>(iColumn - 40) / 40.0f));
+}
+
+// The hue given selects its column; each press or drag that selects another hue is reported,
+// one that keeps the hue or misses the strip is not.
+void ColouriseTest::opensOnItsHueAndReportsEachNewOne() {
+    frmColourise cDialog;
+    cDialog.SetValues(HueParams{2.0f});
+    ChangeLog<HueParams> log(cDialog);
+    QVERIFY(showActive(cDialog));
+    QCOMPARE(cDialog.Hue(), 2.0f);
+    QCOMPARE(cDialog.SelectedColour(), expectedHue(2.0f));
+    auto* pStrip = control<HueStrip>(cDialog, "picHue");
+    sendMouse(pStrip, QEvent::MouseButtonPress, {40, 5}, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(pStrip, QEvent::MouseMove, {40, 6}, Qt::NoButton, Qt::LeftButton);
+    sendMouse(pStrip, QEvent::MouseMove, {80, 6}, Qt::NoButton, Qt::LeftButton);
+    sendMouse(pStrip, QEvent::MouseButtonRelease, {80, 6}, Qt::LeftButton, Qt::NoButton);
+    sendMouse(pStrip, QEvent::MouseButtonPress, {100, 40}, Qt::LeftButton, Qt::LeftButton);
+    const std::vector<HueParams> expected = {{0.0f}, {1.0f}};
+    QVERIFY(log.seen == expected);
+    closeAs(cDialog, "ok");
+    QVERIFY(cDialog.Result() == HueParams{1.0f});
 }
 
 // Each row: a press (button) at a point, then optional moves with buttons held.

@@ -55,6 +55,7 @@ private slots:
     void choosingSources_data();
     void choosingSources();
     void addFieldsFollowTheOption();
+    void opensWithItsValuesAndReportsChanges();
     void ok_data();
     void ok();
     void closingWithoutOk_data();
@@ -146,6 +147,27 @@ void CombinationTest::addFieldsFollowTheOption() {
         for (const char* sField : kAddFields) QCOMPARE(control<QWidget>(cDialog, sField)->isEnabled(), bEnabled);
         QVERIFY(control<QWidget>(cDialog, "cboSource(0)")->isEnabled());
     }
+}
+
+// The values given choose the kind, the numbers and both sources; each change the user makes
+// is reported while the four numbers convert.
+void CombinationTest::opensWithItsValuesAndReportsChanges() {
+    frmCombination cDialog(kTwoSizes);
+    cDialog.SetValues(CombinationChoice{2, 3, 1, 5, 6, 7, 8});
+    ChangeLog<CombinationChoice> log(cDialog);
+    QVERIFY(showActive(cDialog));
+    QVERIFY(control<QRadioButton>(cDialog, "optCombine(1)")->isChecked());
+    QCOMPARE(control<QComboBox>(cDialog, "cboSource(0)")->currentData().toInt(), 3);
+    QCOMPARE(control<QComboBox>(cDialog, "cboSource(1)")->currentData().toInt(), 1);
+    QCOMPARE(control<QLineEdit>(cDialog, "txtMultiplier(1)")->text(), QString("8"));
+    QVERIFY(log.seen.empty());
+    perform(cDialog, {"opt=0", "off1=-", "off1=9", "src1=1"});
+    const std::vector<CombinationChoice> expected = {{1, 3, 1, 5, 6, 7, 8, 60, 80},
+                                                     {1, 3, 1, 5, 9, 7, 8, 60, 80},
+                                                     {1, 3, 3, 5, 9, 7, 8, 60, 120}};
+    QVERIFY(log.seen == expected);
+    closeAs(cDialog, "ok");
+    QVERIFY(cDialog.Result() == expected.back());
 }
 
 void CombinationTest::ok_data() {

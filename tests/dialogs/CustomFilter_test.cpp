@@ -108,12 +108,12 @@ QStringList cellTexts(QWidget& cDialog) {
 }
 
 // The kernel as (x, y, value) for its entries that are not 0.
-QList<int> nonZeroEntries(const cImageProcessDIB& cEngine) {
+QList<int> nonZeroEntries(const KernelParams& tFilter) {
     QList<int> entries;
-    const int a = cEngine.FilterArraySize() / 2;
+    const int a = tFilter.cKernel.Half();
     for (int x = -a; x <= a; ++x)
         for (int y = -a; y <= a; ++y)
-            if (cEngine.FilterValue(x, y) != 0) entries << x << y << cEngine.FilterValue(x, y);
+            if (tFilter.cKernel.At(x, y) != 0) entries << x << y << tFilter.cKernel.At(x, y);
     return entries;
 }
 
@@ -139,6 +139,7 @@ class CustomFilterTest : public QObject {
     Q_OBJECT
 private slots:
     void opening();
+    void opensWithItsKernelAndReportsChanges();
     void okBuildsTheKernel_data();
     void okBuildsTheKernel();
     void keyFilter_data();
@@ -185,6 +186,39 @@ void CustomFilterTest::opening() {
     QCOMPARE(pName->itemData(1).toInt(), 2);
     QVERIFY(!cDialog.SelectedFilter());
     QVERIFY(cDialog.Cancelled());
+}
+
+// The kernel given stands on the grid where FilterGridCell puts it; after each change the
+// user makes the kernel OK would accept is reported, and nothing while the grid holds none.
+void CustomFilterTest::opensWithItsKernelAndReportsChanges() {
+    Editor e;
+    KernelParams tGiven{Kernel(3), 5};
+    tGiven.cKernel.At(1, -1) = 4;
+    tGiven.cKernel.At(-1, 0) = -2;
+    e.pDialog->SetValues(tGiven);
+    ChangeLog<KernelParams> log(*e.pDialog);
+    QVERIFY(showActive(*e.pDialog));
+    QCOMPARE(cell(*e.pDialog, FilterGridCell(1, -1))->text(), QString("4"));
+    QCOMPARE(cell(*e.pDialog, FilterGridCell(-1, 0))->text(), QString("-2"));
+    QCOMPARE(cell(*e.pDialog, FilterGridCell(0, 0))->text(), QString("0"));
+    QCOMPARE(control<QLineEdit>(*e.pDialog, "txtWeight")->text(), QString("5"));
+    QVERIFY(log.seen.empty());
+    perform(*e.pDialog, {"w=3", "c" + QString::number(FilterGridCell(-1, 0)) + "=0",
+                         "c" + QString::number(FilterGridCell(1, -1)) + "=0"});
+    KernelParams tNoLeft = tGiven;
+    tNoLeft.lWeight = 3;
+    tNoLeft.cKernel.At(-1, 0) = 0;
+    QCOMPARE(log.seen.size(), std::size_t{2});   // the grid of zeros is not reported
+    KernelParams tWeighed = tGiven;
+    tWeighed.lWeight = 3;
+    QVERIFY(log.seen[0] == tWeighed);
+    QVERIFY(log.seen[1] == tNoLeft);
+    perform(*e.pDialog, {"c" + QString::number(FilterGridCell(2, 0)) + "=1"});
+    KernelParams tWide{Kernel(5), 3};
+    tWide.cKernel.At(2, 0) = 1;
+    QVERIFY(log.seen.back() == tWide);
+    closeAs(*e.pDialog, "ok");
+    QVERIFY(e.pDialog->Result() == tWide);
 }
 
 void CustomFilterTest::okBuildsTheKernel_data() {
@@ -246,18 +280,18 @@ void CustomFilterTest::okBuildsTheKernel() {
     QVERIFY2(cMessages.shown.empty(), cMessages.shown.empty() ? "" : cMessages.shown[0].sText.c_str());
     QVERIFY(!cDialog.isVisible());
     QVERIFY(!cDialog.Cancelled());
-    const cImageProcessDIB& cEngine = cDialog.ImageProcess();
+    const KernelParams& tFilter = cDialog.Filter();
     if (builtIn != 0) {
         cImageProcessDIB cExpected;
         cExpected.SetFilterType(builtIn);
-        QCOMPARE(cEngine.FilterArraySize(), cExpected.FilterArraySize());
-        QCOMPARE(cEngine.FilterWeight(), cExpected.FilterWeight());
-        QCOMPARE(nonZeroEntries(cEngine), nonZeroEntries(cExpected));
+        QCOMPARE(tFilter.cKernel.Size(), cExpected.FilterArraySize());
+        QCOMPARE(tFilter.lWeight, cExpected.FilterWeight());
+        QCOMPARE(nonZeroEntries(tFilter), nonZeroEntries({cExpected.FilterKernel(), cExpected.FilterWeight()}));
         QCOMPARE(control<QLineEdit>(cDialog, "txtWeight")->text(), QString::number(cExpected.FilterWeight()));
     } else {
-        QCOMPARE(cEngine.FilterArraySize(), size);
-        QCOMPARE(cEngine.FilterWeight(), weight);
-        QCOMPARE(nonZeroEntries(cEngine), entries);
+        QCOMPARE(tFilter.cKernel.Size(), size);
+        QCOMPARE(tFilter.lWeight, weight);
+        QCOMPARE(nonZeroEntries(tFilter), entries);
     }
     QCOMPARE(e.pLibrary->saves.size(), std::size_t{1});
     const SaveCall& save = e.pLibrary->saves[0];
@@ -368,8 +402,8 @@ void CustomFilterTest::storedFiltersLoadUncut() {
     QCOMPARE(cell(cDialog, 3)->palette().color(QPalette::Base), WindowBackgroundColour());
     QTest::mouseClick(control<QPushButton>(cDialog, "cmdOK"), Qt::LeftButton);
     QVERIFY(!cDialog.Cancelled());
-    QCOMPARE(cDialog.ImageProcess().FilterWeight(), 1800);
-    QCOMPARE(cDialog.ImageProcess().FilterValue(-3, 0), -255);
+    QCOMPARE(cDialog.Filter().lWeight, 1800);
+    QCOMPARE(cDialog.Filter().cKernel.At(-3, 0), -255);
 }
 
 void CustomFilterTest::nameBoxDecidesTheNumber_data() {
@@ -470,8 +504,8 @@ void CustomFilterTest::storeFaultsAreShown() {
         QCOMPARE(cMessages.shown[0].sText, std::string("Error trying to save the filter: the disk is full"));
         QVERIFY(!e.pDialog->isVisible());
         QVERIFY(!e.pDialog->Cancelled());
-        QCOMPARE(e.pDialog->ImageProcess().FilterArraySize(), 3);
-        QCOMPARE(e.pDialog->ImageProcess().FilterValue(0, -1), 2);
+        QCOMPARE(e.pDialog->Filter().cKernel.Size(), 3);
+        QCOMPARE(e.pDialog->Filter().cKernel.At(0, -1), 2);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "dialogs/DialogFactory.h"
 #include "host/core/seams.h"
 
 namespace tintorel::test {
@@ -43,6 +44,15 @@ T* control(QWidget& cDialog, const char* sName) {
     if (p == nullptr) qFatal("no control %s", sName);
     return p;
 }
+
+// Every change a dialog reports while it is open, in order.
+template <class Values>
+struct ChangeLog {
+    explicit ChangeLog(ValuesDialog<Values>& cDialog) {
+        cDialog.OnChange([this](const Values& tValues) { seen.push_back(tValues); });
+    }
+    std::vector<Values> seen;
+};
 
 // Selects the whole text of a box and types over it, key by key.
 inline void typeInto(QLineEdit* pBox, const QString& sText) {

@@ -44,6 +44,7 @@ private slots:
     void rulesAsTyped_data();
     void rulesAsTyped();
     void opensWithTheOldSize();
+    void reportsTheSizeAfterEachEdit();
     void modesSetReadOnlyAndColours();
     void okAcceptsTheBoxes_data();
     void okAcceptsTheBoxes();
@@ -111,6 +112,27 @@ void NewSizeTest::opensWithTheOldSize() {
     QVERIFY(control<QPushButton>(cDialog, "cmdOK")->isDefault());
     QVERIFY(cDialog.Cancelled());
     QCOMPARE(cDialog.ImageWidth(), 0);
+}
+
+// The values given are the old size; after each edit the user makes the two boxes are
+// reported, as the proportional rule left them, while both hold whole numbers.
+void NewSizeTest::reportsTheSizeAfterEachEdit() {
+    frmNewSize cDialog;
+    cDialog.SetValues(SizeParams{40, 30});
+    ChangeLog<SizeParams> log(cDialog);
+    QVERIFY(showActive(cDialog));
+    QCOMPARE(control<QLineEdit>(cDialog, "txtWidth")->text(), QString("40"));
+    QCOMPARE(control<QLineEdit>(cDialog, "txtHeight")->text(), QString("30"));
+    QVERIFY(log.seen.empty());
+    clickOption(control<QCheckBox>(cDialog, "chkKeepProportion"));
+    typeInto(control<QLineEdit>(cDialog, "txtWidth"), "80");
+    typeInto(control<QLineEdit>(cDialog, "txtHeight"), "");
+    const std::vector<SizeParams> expected = {{8, 6}, {80, 60}};
+    QVERIFY(log.seen == expected);
+    typeInto(control<QLineEdit>(cDialog, "txtHeight"), "3");
+    QVERIFY(log.seen.back() == (SizeParams{4, 3}));
+    closeAs(cDialog, "ok");
+    QVERIFY(cDialog.Result() == (SizeParams{4, 3}));
 }
 
 void NewSizeTest::modesSetReadOnlyAndColours() {

@@ -39,6 +39,7 @@ class PaletteTest : public QObject {
     Q_OBJECT
 private slots:
     void opensOnThePaletteBesideTheProgram();
+    void reportsEachPaletteChosen();
     void gridOfSwatches_data();
     void gridOfSwatches();
     void unreadableFileIsReportedAndStillChosen();
@@ -67,6 +68,25 @@ void PaletteTest::opensOnThePaletteBesideTheProgram() {
         const QPoint c = swatchCorner(i);
         QCOMPARE(QColor(cGrid.pixel(c + QPoint(7, 7))), QColor(cExpected.Red(i), cExpected.Green(i), cExpected.Blue(i)));
     }
+}
+
+// A file that names no known palette opens on the first; each choice is reported as the
+// file's name, and OK gives the same.
+void PaletteTest::reportsEachPaletteChosen() {
+    QTemporaryDir cDir;
+    const QString sFile = writePalette(cDir, 3);
+    frmPalette cDialog(cDir.path());
+    cDialog.SetValues(PaletteParams{"elsewhere.pal"});
+    ChangeLog<PaletteParams> log(cDialog);
+    QVERIFY(showActive(cDialog));
+    auto* pList = control<QComboBox>(cDialog, "cboPalette");
+    QCOMPARE(pList->currentIndex(), 0);
+    QVERIFY(log.seen.empty());
+    pick(pList, 0);
+    QCOMPARE(log.seen.size(), std::size_t{1});
+    QCOMPARE(QString::fromStdString(log.seen[0].sFile), QDir::toNativeSeparators(sFile));
+    closeAs(cDialog, "ok");
+    QVERIFY(cDialog.Result() == log.seen[0]);
 }
 
 void PaletteTest::gridOfSwatches_data() {

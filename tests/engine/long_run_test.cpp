@@ -50,13 +50,9 @@ protected:
         std::ofstream(m_sPalette, std::ios::binary) << "0 0 0\r\n255 255 255\r\n200 40 10\r\n";
         m_cSecond = test::makeNoisePicture(13, 9, 77);
         // Centre -12, its four edge neighbours 2, the corners 1.
-        m_args.kernel = {Kernel(3), 0};
+        m_kernel = {Kernel(3), 0};
         for (std::int32_t x = -1; x <= 1; ++x)
-            for (std::int32_t y = -1; y <= 1; ++y) m_args.kernel.cKernel.At(x, y) = x == 0 && y == 0 ? -12 : (x == 0 || y == 0 ? 2 : 1);
-        m_args.noise = {30, true};
-        m_args.fHue = 2.5f;
-        m_args.sPaletteFile = m_sPalette;
-        m_args.combine = {1, nullptr, &m_cSecond, 2, -10, 1, 5};
+            for (std::int32_t y = -1; y <= 1; ++y) m_kernel.cKernel.At(x, y) = x == 0 && y == 0 ? -12 : (x == 0 || y == 0 ? 2 : 1);
     }
     void TearDown() override { std::filesystem::remove(m_sPalette); }
 
@@ -64,17 +60,26 @@ protected:
     // goes to a size and the next round's back, so the picture stays small.
     void round(cImageProcessDIB& cEngine, cDIBSection& cPicture, cDIBSection& cWork, int iRound) {
         for (const OperationInfo& op : operations()) {
-            OpArgs args = m_args;
-            args.size = iRound % 2 == 0 ? SizeParams{11, 7} : SizeParams{13, 9};
-            args.combine.lType = op.filterType != 0 ? op.filterType : 1 + iRound % 3;
-            op.run(op, OpTarget{cEngine, cPicture, cWork}, args);
+            OperationCall call(op);
+            OperationParams& p = call.Params();
+            if (auto* pKernel = std::get_if<KernelParams>(&p)) *pKernel = m_kernel;
+            if (auto* pNoise = std::get_if<NoiseParams>(&p)) *pNoise = {30, true};
+            if (auto* pHue = std::get_if<HueParams>(&p)) pHue->fHue = 2.5f;
+            if (auto* pPalette = std::get_if<PaletteParams>(&p)) pPalette->sFile = m_sPalette;
+            if (auto* pSize = std::get_if<SizeParams>(&p)) *pSize = iRound % 2 == 0 ? SizeParams{11, 7} : SizeParams{13, 9};
+            if (auto* pCombine = std::get_if<CombineParams>(&p)) {
+                // The menu's combination takes each kind in turn; the batch words keep theirs.
+                const std::int32_t lType = op.batchName == "combine" ? 1 + iRound % 3 : pCombine->lType;
+                *pCombine = {lType, nullptr, &m_cSecond, 2, -10, 1, 5};
+            }
+            call.Run(OpTarget{cEngine, cPicture, cWork});
             ASSERT_TRUE(cPicture.HasPixels()) << op.batchName;
         }
     }
 
     std::string m_sPalette;
     cDIBSection m_cSecond;
-    OpArgs m_args;
+    KernelParams m_kernel;
 };
 
 TEST_F(LongRun, EveryOperationHundredsOfTimesLeaksNothingAndStaysFlat) {

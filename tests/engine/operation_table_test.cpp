@@ -22,21 +22,53 @@ TEST(OperationTable, EveryEntryRunsOnTinyPictures) {
         for (auto [w, h] : {std::pair{1, 1}, {5, 3}}) {
             cDIBSection cPicture = test::makeNoisePicture(w, h, 1), cWork = test::makeNoisePicture(w, h, 2);
             const cDIBSection cSecond = test::makeNoisePicture(w + 1, h, 3);
-            OpArgs a;
-            a.kernel = {Kernel(3), 1};
-            a.kernel.cKernel.At(0, 0) = 1;
-            a.sPaletteFile = std::string(TINTOREL_SOURCE_DIR) + "/data/216ie.pal";
-            a.combine.pSource2 = &cSecond;
-            a.size = {w + 2, h + 1};
+            OperationCall call(op);
+            OperationParams& p = call.Params();
+            if (auto* pKernel = std::get_if<KernelParams>(&p)) {
+                *pKernel = {Kernel(3), 1};
+                pKernel->cKernel.At(0, 0) = 1;
+            }
+            if (auto* pPalette = std::get_if<PaletteParams>(&p))
+                pPalette->sFile = std::string(TINTOREL_SOURCE_DIR) + "/data/216ie.pal";
+            if (auto* pCombine = std::get_if<CombineParams>(&p)) pCombine->pSource2 = &cSecond;
+            if (auto* pSize = std::get_if<SizeParams>(&p)) *pSize = {w + 2, h + 1};
             cImageProcessDIB cEngine;
-            op.run(op, {cEngine, cPicture, cWork}, a);
+            call.Run({cEngine, cPicture, cWork});
             EXPECT_TRUE(cPicture.HasPixels()) << op.batchName;
             EXPECT_EQ(cWork.Width(), cPicture.Width()) << op.batchName;
             EXPECT_EQ(cWork.Height(), cPicture.Height()) << op.batchName;
-            if (op.params != ParamKind::Size && op.params != ParamKind::Combine) {
+            if (!std::holds_alternative<SizeParams>(p) && !std::holds_alternative<CombineParams>(p)) {
                 EXPECT_EQ(cPicture.Width(), w) << op.batchName;
             }
         }
+}
+
+// A filter type finds the menu entry that runs it; the custom type runs the kernel given, and
+// a type no menu offers runs as it is through the plain filter, which no menu or batch word
+// shows.
+TEST(OperationTable, FilterCallFindsTheEntryOfEachType) {
+    int iFilters = 0;
+    for (const OperationInfo& op : operations()) {
+        const auto* pFilter = std::get_if<FilterParams>(&op.defaults);
+        if (pFilter == nullptr || op.menu.empty()) continue;
+        ++iFilters;
+        const OperationCall call = FilterCall(pFilter->lType, {});
+        EXPECT_EQ(&call.Operation(), &op) << op.batchName;
+        EXPECT_EQ(call.As<FilterParams>(), *pFilter) << op.batchName;
+    }
+    EXPECT_GT(iFilters, 0);
+    KernelParams tKernel{Kernel(3), 2};
+    tKernel.cKernel.At(1, 0) = 2;
+    const OperationCall custom = FilterCall(ToNumber(FilterType::Custom), tKernel);
+    EXPECT_EQ(custom.Operation().batchName, "kernel");
+    EXPECT_EQ(custom.As<KernelParams>(), tKernel);
+    for (const std::int32_t lType : {ToNumber(FilterType::Nothing), 0, 99}) {
+        const OperationCall plain = FilterCall(lType, {});
+        EXPECT_EQ(plain.Operation().batchName, "filter");
+        EXPECT_TRUE(plain.Operation().menu.empty());
+        EXPECT_FALSE(plain.Operation().bBatch);
+        EXPECT_EQ(plain.As<FilterParams>().lType, lType);
+    }
 }
 
 // The combinations of a picture with one of its own size, or with itself, reuse its buffers;
@@ -51,19 +83,20 @@ TEST(OperationTable, SameSizeCombinationsGiveTheEngineResult) {
                         const cDIBSection cSecond = bItself ? test::copyOf(cFirst) : test::makeNoisePicture(w, h, 2);
                         const OperationInfo* op = findOperation(sWord);
                         ASSERT_NE(op, nullptr);
-                        OpArgs a;
-                        a.combine = {0, nullptr, bItself ? nullptr : &cSecond, lM1, lO1, lM2, lO2};
+                        OperationCall call(*op);
+                        CombineParams& c = call.As<CombineParams>();
+                        c = {c.lType, nullptr, bItself ? nullptr : &cSecond, lM1, lO1, lM2, lO2};
                         cImageProcessDIB cEngine;
                         cEngine.SetThreadCount(iThreads);
                         cDIBSection cExpected = test::copyOf(cFirst);
                         const cDIBSection cFrom = test::copyOf(cSecond);
                         test::OnTarget(detail::VectorTarget::Scalar, [&] {
-                            if (op->filterType == 1) cEngine.AddImages(cFrom, cExpected, lM2, lO2, lO2, lO2, lM1, lO1, lO1, lO1);
-                            if (op->filterType == 2) cEngine.AddLightest(cFrom, cExpected);
-                            if (op->filterType == 3) cEngine.AddDarkest(cFrom, cExpected);
+                            if (c.lType == 1) cEngine.AddImages(cFrom, cExpected, lM2, lO2, lO2, lO2, lM1, lO1, lO1, lO1);
+                            if (c.lType == 2) cEngine.AddLightest(cFrom, cExpected);
+                            if (c.lType == 3) cEngine.AddDarkest(cFrom, cExpected);
                         });
                         cDIBSection cPicture = test::copyOf(cFirst), cWork = test::makeNoisePicture(w, h, 7);
-                        op->run(*op, {cEngine, cPicture, cWork}, a);
+                        call.Run({cEngine, cPicture, cWork});
                         EXPECT_EQ(test::firstDifferences(cPicture, cExpected), "")
                             << sWord << " " << lM1 << "," << lO1 << "," << lM2 << "," << lO2 << " "
                             << detail::VectorTargetName(eTarget) << " " << iThreads << " on " << w << "x" << h
@@ -90,11 +123,10 @@ TEST(OperationTable, ResampleCommandGivesResampleResultAndAClearWorkBuffer) {
                 const std::unique_ptr<cDIBSection> pExpected = cSource.Resample(c.lNewH, c.lNewW, iThreads);
                 ASSERT_NE(pExpected, nullptr);
                 cDIBSection cPicture = test::copyOf(cSource), cWork = test::makeNoisePicture(c.w, c.h, 5);
-                OpArgs a;
-                a.size = {c.lNewW, c.lNewH};
+                const OperationCall call(*op, SizeParams{c.lNewW, c.lNewH});
                 cImageProcessDIB cEngine;
                 cEngine.SetThreadCount(iThreads);
-                op->run(*op, {cEngine, cPicture, cWork}, a);
+                call.Run({cEngine, cPicture, cWork});
                 const std::string sCase = std::to_string(c.w) + "x" + std::to_string(c.h) + " to " +
                                           std::to_string(c.lNewW) + "x" + std::to_string(c.lNewH) + " " +
                                           detail::VectorTargetName(eTarget) + " " + std::to_string(iThreads);
@@ -107,10 +139,9 @@ TEST(OperationTable, ResampleCommandGivesResampleResultAndAClearWorkBuffer) {
     // A size that can't be made leaves both buffers as they were.
     cDIBSection cPicture = test::makeNoisePicture(30, 20, 1), cWork = test::makeNoisePicture(30, 20, 2);
     const auto before = test::bytesOf(cPicture), workBefore = test::bytesOf(cWork);
-    OpArgs a;
-    a.size = {2000000000, 2000000000};
+    const OperationCall call(*op, SizeParams{2000000000, 2000000000});
     cImageProcessDIB cEngine;
-    EXPECT_THROW(op->run(*op, {cEngine, cPicture, cWork}, a), Error);
+    EXPECT_THROW(call.Run({cEngine, cPicture, cWork}), Error);
     EXPECT_EQ(test::bytesOf(cPicture), before);
     EXPECT_EQ(test::bytesOf(cWork), workBefore);
     EXPECT_EQ(cWork.Width(), 30);
@@ -126,19 +157,19 @@ TEST(OperationTable, NegativeGivesThePictureOfThePlainSequence) {
         const cDIBSection cSource = test::makeNoisePicture(w, h, 4);
         cDIBSection cPicture0 = test::copyOf(cSource), cWork0 = test::makeNoisePicture(w, h, 5);
         cImageProcessDIB cEngine;
-        test::OnTarget(detail::VectorTarget::Scalar, [&] { op->run(*op, {cEngine, cPicture0, cWork0}, {}); });
+        test::OnTarget(detail::VectorTarget::Scalar, [&] { OperationCall(*op).Run({cEngine, cPicture0, cWork0}); });
         EXPECT_EQ(test::at(cPicture0, 0, 0, 0), 255 - test::at(cSource, 0, 0, 0));
         test::ForEachTargetAndThreads({1, 7}, [&](detail::VectorTarget eTarget, int iThreads) {
             cDIBSection cPicture = test::copyOf(cSource), cWork = test::makeNoisePicture(w, h, 5);
             cEngine.SetThreadCount(iThreads);
-            op->run(*op, {cEngine, cPicture, cWork}, {});
+            OperationCall(*op).Run({cEngine, cPicture, cWork});
             EXPECT_EQ(test::firstDifferences(cPicture, cPicture0), "") << w << "x" << h << " " << detail::VectorTargetName(eTarget);
         });
     }
     cDIBSection cPicture = test::makeNoisePicture(4, 4, 1), cWork = test::makeNoisePicture(4, 5, 2);
     const auto before = test::bytesOf(cPicture), workBefore = test::bytesOf(cWork);
     cImageProcessDIB cEngine;
-    EXPECT_THROW(op->run(*op, {cEngine, cPicture, cWork}, {}), Error);
+    EXPECT_THROW(OperationCall(*op).Run({cEngine, cPicture, cWork}), Error);
     EXPECT_EQ(test::bytesOf(cPicture), before);
     EXPECT_EQ(test::bytesOf(cWork), workBefore);
 }

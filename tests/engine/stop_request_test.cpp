@@ -73,15 +73,10 @@ protected:
     void SetUp() override {
         m_sPalette = (std::filesystem::temp_directory_path() / ("tintorel-stop-" + std::to_string(::getpid()) + ".pal")).string();
         std::ofstream(m_sPalette, std::ios::binary) << "0 0 0\r\n255 255 255\r\n200 40 10\r\n";
-        m_args.kernel = {Kernel(5), 0};
+        m_tKernel = {Kernel(5), 0};
         for (std::int32_t x = -2; x <= 2; ++x)
-            for (std::int32_t y = -2; y <= 2; ++y) m_args.kernel.cKernel.At(x, y) = x == 0 && y == 0 ? 30 : -1;
-        m_args.kernel.lWeight = 6;
-        m_args.noise = {40, false};
-        m_args.fHue = 1.5f;
-        m_args.sPaletteFile = m_sPalette;
-        m_args.combine = {1, nullptr, &m_cSecond, 1, 3, 2, -4};
-        m_args.size = {kWidth / 2 + 1, kHeight / 3};
+            for (std::int32_t y = -2; y <= 2; ++y) m_tKernel.cKernel.At(x, y) = x == 0 && y == 0 ? 30 : -1;
+        m_tKernel.lWeight = 6;
     }
     void TearDown() override { std::filesystem::remove(m_sPalette); }
 
@@ -94,9 +89,7 @@ protected:
         if (eStop == Stop::Before || eStop == Stop::BeforeThenReset) cEngine.RequestStop();
         if (eStop == Stop::BeforeThenReset) cEngine.ResetStop();
         host::SeedRandom(11);   // noise draws the same numbers every run
-        OpArgs args = m_args;
-        args.combine.lType = op.filterType != 0 ? op.filterType : 1;
-        op.run(op, OpTarget{cEngine, o.cPicture, o.cWork}, args);
+        callFor(op).Run(OpTarget{cEngine, o.cPicture, o.cWork});
         o.events = cListener.events;
         o.bStopRequested = cEngine.StopRequested();
         return o;
@@ -105,7 +98,28 @@ protected:
     const cDIBSection m_cPicture = test::makeNoisePicture(kWidth, kHeight, 1);
     const cDIBSection m_cSecond = test::makeNoisePicture(kWidth, kHeight, 3);
     std::string m_sPalette;
-    OpArgs m_args;
+    KernelParams m_tKernel;
+
+private:
+    // The operation with values that make every kind do real work; a combination keeps its
+    // declared type.
+    OperationCall callFor(const OperationInfo& op) const {
+        OperationCall call(op);
+        OperationParams& p = call.Params();
+        if (auto* pKernel = std::get_if<KernelParams>(&p)) *pKernel = m_tKernel;
+        if (auto* pNoise = std::get_if<NoiseParams>(&p)) *pNoise = {40, false};
+        if (auto* pHue = std::get_if<HueParams>(&p)) pHue->fHue = 1.5f;
+        if (auto* pPalette = std::get_if<PaletteParams>(&p)) pPalette->sFile = m_sPalette;
+        if (auto* pCombine = std::get_if<CombineParams>(&p)) {
+            pCombine->pSource2 = &m_cSecond;
+            pCombine->lMultiplier1 = 1;
+            pCombine->lOffset1 = 3;
+            pCombine->lMultiplier2 = 2;
+            pCombine->lOffset2 = -4;
+        }
+        if (auto* pSize = std::get_if<SizeParams>(&p)) *pSize = {kWidth / 2 + 1, kHeight / 3};
+        return call;
+    }
 };
 
 TEST_F(StopRequest, EveryOperationStopsWithoutCompleteAndLeavesMostWorkUndone) {

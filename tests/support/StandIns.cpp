@@ -45,6 +45,7 @@ public:
 class NoiseStandIn : public StandInDialog<AddNoiseDialog> {
 public:
     using StandInDialog::StandInDialog;
+    void SetValues(const NoiseParams& t) override { m_cOwner.startNoise = t; }
     bool Random() const override { return m_cOwner.noise && m_cOwner.noise->bRandom; }
     std::int32_t Percentage() const override { return m_cOwner.noise ? m_cOwner.noise->lPercent : 0; }
 };
@@ -59,33 +60,33 @@ public:
 class HueStandIn : public StandInDialog<ColouriseDialog> {
 public:
     using StandInDialog::StandInDialog;
+    void SetValues(const HueParams& t) override { m_cOwner.startHue = t.fHue; }
     float Hue() const override { return m_cOwner.hue.value_or(-1.0f); }
 };
 
 class PaletteStandIn : public StandInDialog<PaletteDialog> {
 public:
     using StandInDialog::StandInDialog;
+    void SetValues(const PaletteParams&) override {}
     QString FileName() const override { return m_cOwner.palette.value_or(QString()); }
 };
 
 class KernelStandIn : public StandInDialog<CustomFilterDialog> {
 public:
     KernelStandIn(DialogStandIns& cOwner, bool bAnswer) : StandInDialog(cOwner, bAnswer) {
-        if (!cOwner.kernel) return;
-        const KernelParams& k = *cOwner.kernel;
-        m_cEngine.SetFilterType(13);
-        m_cEngine.SetFilterKernel(k.cKernel);
-        m_cEngine.SetFilterWeight(k.lWeight);
+        if (cOwner.kernel) m_tKernel = *cOwner.kernel;
     }
-    const cImageProcessDIB& ImageProcess() const override { return m_cEngine; }
+    void SetValues(const KernelParams&) override {}
+    const KernelParams& Filter() const override { return m_tKernel; }
 
 private:
-    cImageProcessDIB m_cEngine;
+    KernelParams m_tKernel;
 };
 
 class CombinationStandIn : public StandInDialog<CombinationDialog> {
 public:
     using StandInDialog::StandInDialog;
+    void SetValues(const CombinationChoice&) override {}
     const CombinationAnswer& A() const { return *m_cOwner.combination; }
     std::int32_t CombinationType() const override { return A().lType; }
     std::int32_t ImageSource(std::int32_t i) const override { return i == 1 ? A().lSource1 : A().lSource2; }

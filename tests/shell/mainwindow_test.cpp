@@ -257,6 +257,15 @@ void MainWindowTest::dialogCommands() {
     QVERIFY2(wb.boxes.shown.empty(), qPrintable(wb.boxes.Texts()));
     QVERIFY2(SamePixels(pImage->Picture(), cExpected), firstDifferences(pImage->Picture(), cExpected).c_str());
     QVERIFY(pImage->Dirty());
+    if (item == "op:noise") {
+        // The dialog opens with the declared amount every time, whatever was accepted before.
+        wb.dialogs.startNoise.reset();
+        wb.dialogs.noise.reset();
+        wb.Trigger(item);
+        QVERIFY(wb.dialogs.startNoise.has_value());
+        QCOMPARE(wb.dialogs.startNoise->lPercent, 20);
+        QVERIFY(!wb.dialogs.startNoise->bRandom);
+    }
 }
 
 void MainWindowTest::commandsThatNeedAPicture_data() {

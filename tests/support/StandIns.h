@@ -140,6 +140,8 @@ public:
     std::optional<CombinationAnswer> combination;
     std::optional<std::int32_t> quality;
     std::int32_t startQuality = -1;          // what SetQuality was given
+    std::optional<NoiseParams> startNoise;   // what the noise dialog opened with
+    std::optional<float> startHue;           // what the hue dialog opened with
 
     int iMade = 0;                           // dialogs made so far
     int iShown = 0;

@@ -1,5 +1,5 @@
 // The file dialogs over QFileDialog, answered by a stand-in chooser, and the conversions
-// between the design's filter text and Qt's name filters.
+// between the callers' filter text ("desc|pattern|...") and Qt's name filters.
 
 #include <QFileDialog>
 #include <QLineEdit>
