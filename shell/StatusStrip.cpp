@@ -73,10 +73,10 @@ StatusStrip::StatusStrip(QWidget* pParent)
     m_pProgress->raise();
     setFixedHeight(kHeight / TwipsPerPixelY(this));
     // The zoom pane holds " 1600%" whole: the text, the border on both sides, the indent
-    // before the text and a pixel to spare.
+    // before the text and a few pixels to spare.
     const QFontMetrics cMetrics(m_pZoom->font());
     const int iZoomPixels = cMetrics.horizontalAdvance(QStringLiteral(" 1600%")) + 2 * m_pZoom->frameWidth() +
-                            cMetrics.horizontalAdvance(u'x') / 2 + 1;
+                            cMetrics.horizontalAdvance(u'x') / 2 + 4;
     const std::int32_t p = TwipsPerPixel();
     m_right = {{m_pZoom, kImageLeft, iZoomPixels * p}, {m_pImage, 0, kSideWidth}, {m_pSize, 0, kSideWidth}};
     for (std::size_t i = 1; i < m_right.size(); ++i)

@@ -461,6 +461,11 @@ void ViewTest::barsAndSizeFollowAResampleAtOnce() {
     QCOMPARE(pView->hscScroll()->maximum(), 900 - W + V);
     QCOMPARE(pView->vscScroll()->maximum(), 700 - H + S);
     QCOMPARE(wb.SizeText(), QString(" 900 x 700"));
+    // The part in view, in picture pixels, at 2 and scrolled: what a preview computes.
+    pView->SetZoom(2.0, QPointF());
+    pView->hscScroll()->setValue(40);
+    pView->vscScroll()->setValue(20);
+    QCOMPARE(pView->VisiblePictureRect(), QRect(20, 10, (W - V + 1) / 2, (H - S + 1) / 2));
     // At 1/4 the new picture fits again.
     pView->SetZoom(0.25);
     QVERIFY(!pView->hscScroll()->isVisibleTo(pImage));
