@@ -47,12 +47,15 @@ void BM_PaintFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintFrame)
     ->ArgNames({"zoom", "over"})
+    ->Args({1, 16})
     ->Args({1, 8})
     ->Args({1, 3})
     ->Args({1, 2})
+    ->Args({2, 3})
     ->Args({1, 1})
     ->Args({4, 1})
     ->Args({16, 1})
+    ->Args({32, 1})
     ->Unit(benchmark::kMillisecond);
 
 // A zoom step: the new size laid out and the frame drawn at the new zoom.

@@ -154,10 +154,14 @@ ImageView::ImageView(QWidget* pParent)
     m_pHorizontal->resize(m_pHorizontal->sizeHint().width(), m_pHorizontal->sizeHint().height());
     m_pVertical->resize(m_pVertical->sizeHint().width(), m_pVertical->sizeHint().height());
     m_pPicture->move(0, 0);
-    connect(m_pHorizontal, &QScrollBar::valueChanged, this,
-            [this](int iValue) { m_pPicture->move(-iValue, m_pPicture->y()); });
-    connect(m_pVertical, &QScrollBar::valueChanged, this,
-            [this](int iValue) { m_pPicture->move(m_pPicture->x(), -iValue); });
+    connect(m_pHorizontal, &QScrollBar::valueChanged, this, [this](int iValue) {
+        m_pPicture->move(-iValue, m_pPicture->y());
+        emit VisibleAreaChanged();
+    });
+    connect(m_pVertical, &QScrollBar::valueChanged, this, [this](int iValue) {
+        m_pPicture->move(m_pPicture->x(), -iValue);
+        emit VisibleAreaChanged();
+    });
     m_pInner->installEventFilter(this);
     m_pPicture->installEventFilter(this);
 }
@@ -359,6 +363,7 @@ void ImageView::LayOutScrollBars() {
     m_pHorizontal->raise();
     m_pVertical->raise();
     m_pCorner->raise();
+    emit VisibleAreaChanged();
 }
 
 }  // namespace tintorel

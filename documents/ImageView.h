@@ -118,6 +118,8 @@ signals:
     void ZoomChanged(double dZoom);
     // Render gave the picture a new size (or its first).
     void PictureSizeChanged(QSize size);
+    // What VisiblePictureRect gives may have changed: the view scrolled, zoomed or resized.
+    void VisibleAreaChanged();
 
 protected:
     void resizeEvent(QResizeEvent* pEvent) override;

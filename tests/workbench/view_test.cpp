@@ -461,8 +461,13 @@ void ViewTest::barsAndSizeFollowAResampleAtOnce() {
     QCOMPARE(pView->hscScroll()->maximum(), 900 - W + V);
     QCOMPARE(pView->vscScroll()->maximum(), 700 - H + S);
     QCOMPARE(wb.SizeText(), QString(" 900 x 700"));
-    // The part in view, in picture pixels, at 2 and scrolled: what a preview computes.
+    // The part in view, in picture pixels, at 2 and scrolled: what a preview computes; the
+    // view says when it may have changed.
+    int iChanges = 0;
+    QObject cCounting;   // goes before iChanges, and the connection with it
+    connect(pView, &ImageView::VisibleAreaChanged, &cCounting, [&iChanges] { ++iChanges; });
     pView->SetZoom(2.0, QPointF());
+    QVERIFY(iChanges > 0);
     pView->hscScroll()->setValue(40);
     pView->vscScroll()->setValue(20);
     QCOMPARE(pView->VisiblePictureRect(), QRect(20, 10, (W - V + 1) / 2, (H - S + 1) / 2));
