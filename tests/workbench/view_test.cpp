@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -73,6 +74,7 @@ private slots:
     void newWindowSize();
     void windowWithinTheScreen_data();
     void windowWithinTheScreen();
+    void mainWindowOpensOnItsScreen();
     void halvedImageAveragesInsideThePicture();
     void drawsSharpSquaresAboveOneAndAveragesBelow();
     void overlayShowsInPlaceOfThePicture();
@@ -251,6 +253,15 @@ void ViewTest::windowWithinTheScreen() {
     QFETCH(QSize, wanted);
     QFETCH(QRect, placed);
     QCOMPARE(WindowWithin(available, wanted, QMargins(4, 30, 4, 4)), placed);
+}
+
+// The offscreen screen (800 x 600) is smaller than the window's first size (1000 x 700).
+void ViewTest::mainWindowOpensOnItsScreen() {
+    Workbench wb;
+    const QRect available = wb.main->screen()->availableGeometry();
+    QVERIFY(available.width() < 1000);
+    QVERIFY2(available.contains(wb.main->frameGeometry()),
+             qPrintable(QString("%1 x %2").arg(wb.main->width()).arg(wb.main->height())));
 }
 
 void ViewTest::halvedImageAveragesInsideThePicture() {
