@@ -1,9 +1,6 @@
 #include "shell/StatusStrip.h"
 
-#include <cmath>
-
 #include <QFontMetrics>
-
 #include <QPainter>
 #include <QResizeEvent>
 

@@ -292,6 +292,20 @@ void ViewTest::drawsSharpSquaresAboveOneAndAveragesBelow() {
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 7; ++x) QCOMPARE(cGrabbed.pixel(x, y), cAtTwo.pixel(3 + x, 5 + y));
 
+    // Far along a wide picture at 32 the squares are still in their places.
+    PictureBox cWide;
+    QImage cColumns(6000, 2, QImage::Format_RGB32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 6000; ++x) cColumns.setPixel(x, y, qRgb(x & 0xff, x >> 8, 255 * y));
+    cWide.SetPicture(cColumns);
+    cWide.SetZoom(32);
+    cWide.resize(cWide.PictureSize());
+    const QRect far(5990 * 32 + 5, 10, 64, 40);
+    const QImage cFar = cWide.grab(far).toImage().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < far.height(); ++y)
+        for (int x = 0; x < far.width(); ++x)
+            QCOMPARE(cFar.pixel(x, y), cColumns.pixel((far.left() + x) / 32, (far.top() + y) / 32));
+
     // At 1/2 each device pixel is the mean of a 2 x 2 block: 2 black, 2 white.
     cBox.SetZoom(0.5);
     const QImage cAtHalf = drawn(cBox, QSize(4, 4));
