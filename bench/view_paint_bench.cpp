@@ -10,6 +10,7 @@
 
 #include "documents/ImageView.h"
 #include "documents/ViewPicture.h"
+#include "pixel/cDIBSection.h"
 #include "support/pictures.h"
 
 namespace {
@@ -84,6 +85,22 @@ void BM_SetPicture(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SetPicture)->Unit(benchmark::kMillisecond);
+
+// The buffer's upright 32-bit copy alone.
+void BM_DisplayImage(benchmark::State& state) {
+    const tintorel::cDIBSection cBuffer = tintorel::test::makeNoisePicture(6000, 4000, 2);
+    for (auto _ : state) benchmark::DoNotOptimize(tintorel::DisplayImage(cBuffer).constBits());
+}
+BENCHMARK(BM_DisplayImage)->Unit(benchmark::kMillisecond);
+
+// Render after an operation: the buffer's upright 32-bit copy, its pyramid, the bars laid out.
+void BM_Render(benchmark::State& state) {
+    const tintorel::cDIBSection cBuffer = tintorel::test::makeNoisePicture(6000, 4000, 2);
+    tintorel::ImageView cView;
+    cView.resize(kFrameWidth, kFrameHeight);
+    for (auto _ : state) cView.Render(cBuffer);
+}
+BENCHMARK(BM_Render)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 #include "documents/ImageView.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include <QApplication>
@@ -53,10 +55,25 @@ ScrollLayout ComputeScrollLayout(int W, int H, int PW, int PH, int V, int S) {
 
 QImage DisplayImage(const cDIBSection& cBuffer) {
     if (!cBuffer.HasPixels()) return {};
-    const QImage cWrap(cBuffer.DIBSectionBitsPtr(), cBuffer.Width(), cBuffer.Height(), cBuffer.BytesPerScanLine(),
-                       QImage::Format_BGR888);
-    QImage cImage = cWrap.convertToFormat(QImage::Format_RGB32);
-    cImage.mirror(false, true);   // memory row 0 is the bottom row
+    const int iWidth = cBuffer.Width(), iHeight = cBuffer.Height();
+    QImage cImage(iWidth, iHeight, QImage::Format_RGB32);
+    if (cImage.isNull()) return {};
+    const std::uint8_t* pBits = cBuffer.DIBSectionBitsPtr();
+    const std::size_t uStride = static_cast<std::size_t>(cBuffer.BytesPerScanLine());
+    // Memory row 0 is the bottom row. Blue, green, red bytes are already a 32-bit pixel's
+    // first three bytes on this little-endian platform: each pixel is read as 4 bytes and
+    // its fourth made opaque, the last of a row byte by byte (it may end the buffer).
+    for (int y = 0; y < iHeight; ++y) {
+        const std::uint8_t* pRow = pBits + uStride * static_cast<std::size_t>(iHeight - 1 - y);
+        auto* pOut = reinterpret_cast<std::uint32_t*>(cImage.scanLine(y));
+        for (int x = 0; x + 1 < iWidth; ++x) {
+            std::uint32_t uPixel;
+            std::memcpy(&uPixel, pRow + 3 * x, 4);
+            pOut[x] = uPixel | 0xff000000u;
+        }
+        const std::uint8_t* pLast = pRow + 3 * (iWidth - 1);
+        pOut[iWidth - 1] = 0xff000000u | std::uint32_t{pLast[2]} << 16 | std::uint32_t{pLast[1]} << 8 | pLast[0];
+    }
     return cImage;
 }
 

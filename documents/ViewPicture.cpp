@@ -42,14 +42,13 @@ QImage HalvedImage(const QImage& cImage) {
             const int x0 = 2 * x, x1 = std::min(2 * x + 1, iW - 1);
             const std::uint32_t a = pTop[x0], b = pTop[x1], c = pBottom[x0], d = pBottom[x1];
             // Duplicated edge pixels weigh as much as the one they copy, so the mean is of the
-            // pixels inside the picture.
-            std::uint32_t uOut = 0xff000000u;
-            for (int iShift = 0; iShift < 24; iShift += 8) {
-                const std::uint32_t uSum = ((a >> iShift) & 0xff) + ((b >> iShift) & 0xff) + ((c >> iShift) & 0xff) +
-                                           ((d >> iShift) & 0xff);
-                uOut |= ((uSum + 2) / 4) << iShift;
-            }
-            pOut[x] = uOut;
+            // pixels inside the picture. Red and blue, then green, are summed side by side in
+            // 16-bit lanes (four bytes and the rounding stay below 1023).
+            constexpr std::uint32_t kLanes = 0x00ff00ffu;
+            const std::uint32_t uRedBlue = (a & kLanes) + (b & kLanes) + (c & kLanes) + (d & kLanes) + 0x00020002u;
+            const std::uint32_t uGreen = ((a >> 8) & 0xffu) + ((b >> 8) & 0xffu) + ((c >> 8) & 0xffu) +
+                                         ((d >> 8) & 0xffu) + 2u;
+            pOut[x] = 0xff000000u | ((uRedBlue >> 2) & kLanes) | ((uGreen >> 2) << 8);
         }
     }
     return cHalf;

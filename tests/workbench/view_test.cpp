@@ -17,6 +17,7 @@
 #include "documents/ViewZoom.h"
 #include "shell/StatusStrip.h"
 #include "shell/WindowArrangement.h"
+#include "support/pictures.h"
 
 using namespace tintorel;
 using namespace tintorel::test;
@@ -75,6 +76,7 @@ private slots:
     void windowWithinTheScreen_data();
     void windowWithinTheScreen();
     void mainWindowOpensOnItsScreen();
+    void displayImageIsTheBufferUpright();
     void halvedImageAveragesInsideThePicture();
     void drawsSharpSquaresAboveOneAndAveragesBelow();
     void overlayShowsInPlaceOfThePicture();
@@ -262,6 +264,21 @@ void ViewTest::mainWindowOpensOnItsScreen() {
     QVERIFY(available.width() < 1000);
     QVERIFY2(available.contains(wb.main->frameGeometry()),
              qPrintable(QString("%1 x %2").arg(wb.main->width()).arg(wb.main->height())));
+}
+
+// Widths whose rows are padded and one (4) whose rows end exactly where the buffer ends.
+void ViewTest::displayImageIsTheBufferUpright() {
+    for (const int iWidth : {1, 2, 3, 4, 5}) {
+        const cDIBSection cBuffer = makeNoisePicture(iWidth, 3, 9 + static_cast<std::uint32_t>(iWidth));
+        const QImage c = DisplayImage(cBuffer);
+        QCOMPARE(c.size(), QSize(iWidth, 3));
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < iWidth; ++x) {
+                const std::uint8_t* p = cBuffer.DIBSectionBitsPtr() + cBuffer.BytesPerScanLine() * (2 - y) + 3 * x;
+                QCOMPARE(c.pixel(x, y), qRgb(p[2], p[1], p[0]));
+            }
+    }
+    QVERIFY(DisplayImage(cDIBSection()).isNull());
 }
 
 void ViewTest::halvedImageAveragesInsideThePicture() {
