@@ -1,0 +1,188 @@
+#include "documents/RecoveryFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <span>
+
+#include <libdeflate.h>
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include "documents/FileNameBytes.h"
+#include "host/core/AtomicFile.h"
+#include "host/core/Error.h"
+#include "host/core/gdi.h"
+#include "pixel/bmp_file.h"
+#include "pixel/picture_file.h"
+
+namespace tintorel {
+namespace {
+
+constexpr std::uint32_t kHeaderBytes = 54;
+const QString kKind = QStringLiteral("tintorel recovery");
+constexpr int kVersion = 1;
+
+std::uint32_t get32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+[[noreturn]] void damaged(const std::string& sWhy) { throw Error(errors::kInvalidPicture, kAppName, sWhy); }
+
+std::uint32_t checksum(const std::uint8_t* pBits, std::size_t uBytes) {
+    return libdeflate_crc32(0, pBits, uBytes);
+}
+
+struct FileHandle {
+    int fd;
+    ~FileHandle() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+bool readAt(int fd, std::uint8_t* p, std::size_t uBytes, off_t lOffset) {
+    while (uBytes > 0) {
+        const ssize_t lDone = ::pread(fd, p, uBytes, lOffset);
+        if (lDone < 0 && errno == EINTR) continue;
+        if (lDone <= 0) return false;
+        p += lDone;
+        lOffset += lDone;
+        uBytes -= static_cast<std::size_t>(lDone);
+    }
+    return true;
+}
+
+// The information block and the file's size, read before any pixel is.
+struct Front {
+    QByteArray sInfo;
+    std::uint32_t uPixelOffset = 0;
+    std::int64_t lFileSize = 0;
+};
+
+Front readFront(const std::string& sPath) {
+    FileHandle file{::open(sPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
+    if (file.fd < 0) throw Error(errors::kFileAccess, kAppName, std::string("it cannot be opened: ") + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) damaged("it is not a plain file");
+    std::array<std::uint8_t, kHeaderBytes> h{};
+    if (st.st_size < kHeaderBytes || !readAt(file.fd, h.data(), h.size(), 0) || h[0] != 'B' || h[1] != 'M')
+        damaged("it is not a bitmap file");
+    Front t;
+    t.lFileSize = st.st_size;
+    t.uPixelOffset = get32(&h[10]);
+    if (get32(&h[2]) != st.st_size) damaged("its size is not the one its header gives");
+    if (t.uPixelOffset <= kHeaderBytes || t.uPixelOffset - kHeaderBytes > kMaxRecoveryInfoBytes ||
+        t.uPixelOffset > st.st_size)
+        damaged("it holds no information about its picture");
+    t.sInfo.resize(static_cast<qsizetype>(t.uPixelOffset - kHeaderBytes));
+    if (!readAt(file.fd, reinterpret_cast<std::uint8_t*>(t.sInfo.data()), static_cast<std::size_t>(t.sInfo.size()),
+                kHeaderBytes))
+        damaged("it was cut short");
+    return t;
+}
+
+bool isWhole(const QJsonValue& v, double dMax) {
+    return v.isDouble() && v.toDouble() >= 0 && v.toDouble() <= dMax && v.toDouble() == static_cast<double>(v.toInteger());
+}
+
+}  // namespace
+
+PictureCopy CopyPicture(const cDIBSection& cPicture) {
+    PictureCopy c;
+    if (!cPicture.HasPixels()) return c;
+    c.lWidth = cPicture.Width();
+    c.lHeight = cPicture.Height();
+    c.uBytes = cPicture.ByteSize();
+    c.pBits = std::make_unique_for_overwrite<std::uint8_t[]>(c.uBytes);
+    std::memcpy(c.pBits.get(), cPicture.DIBSectionBitsPtr(), c.uBytes);
+    const std::size_t uStride = static_cast<std::size_t>(cPicture.BytesPerScanLine());
+    const std::size_t uRow = static_cast<std::size_t>(c.lWidth) * 3;
+    if (uRow != uStride)
+        for (std::size_t r = 0; r < static_cast<std::size_t>(c.lHeight); ++r)
+            std::memset(c.pBits.get() + r * uStride + uRow, 0, uStride - uRow);
+    return c;
+}
+
+void WriteRecoveryFile(const std::string& sPath, const PictureCopy& cPicture, const RecoveryInfo& tInfo) {
+    if (!cPicture.pBits) throw Error(errors::kInvalidPicture, kAppName, "the picture has no pixels");
+    const std::string sNameBytes = BytesOfName(tInfo.sName);
+    QJsonObject o;
+    o.insert(QStringLiteral("kind"), kKind);
+    o.insert(QStringLiteral("version"), kVersion);
+    // The name as people read it, and its exact bytes, which are what is restored.
+    o.insert(QStringLiteral("name"), tInfo.sName);
+    o.insert(QStringLiteral("nameBytes"),
+             QString::fromLatin1(QByteArray::fromStdString(sNameBytes.substr(0, kMaxRecoveryNameBytes)).toBase64()));
+    o.insert(QStringLiteral("hasFile"), tInfo.bHasFile);
+    o.insert(QStringLiteral("changed"), tInfo.bChanged);
+    o.insert(QStringLiteral("width"), cPicture.lWidth);
+    o.insert(QStringLiteral("height"), cPicture.lHeight);
+    o.insert(QStringLiteral("crc32"), static_cast<qint64>(checksum(cPicture.pBits.get(), cPicture.uBytes)));
+    QByteArray sInfo = QJsonDocument(o).toJson(QJsonDocument::Indented);
+    // A name too long for the block is cut to fit: the picture matters more than its name.
+    if (static_cast<std::uint32_t>(sInfo.size()) > kMaxRecoveryInfoBytes) {
+        o.insert(QStringLiteral("name"), QString());
+        sInfo = QJsonDocument(o).toJson(QJsonDocument::Compact);
+    }
+    const auto aHeader = BitmapFileHeader(cPicture.lWidth, cPicture.lHeight,
+                                          kHeaderBytes + static_cast<std::uint32_t>(sInfo.size()));
+    host::WriteFileAtomically(sPath,
+                              {std::span<const std::uint8_t>(aHeader),
+                               std::span(reinterpret_cast<const std::uint8_t*>(sInfo.constData()),
+                                         static_cast<std::size_t>(sInfo.size())),
+                               std::span<const std::uint8_t>(cPicture.pBits.get(), cPicture.uBytes)},
+                              0600);
+}
+
+RecoveryInfo ReadRecoveryFile(const std::string& sPath, cDIBSection& cPicture) {
+    cPicture.ClearUp();
+    const Front t = readFront(sPath);
+    QJsonParseError tError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(t.sInfo, &tError);
+    const QJsonObject o = doc.object();
+    if (tError.error != QJsonParseError::NoError || !doc.isObject() || o.value(QStringLiteral("kind")).toString() != kKind)
+        damaged("its information about the picture cannot be read");
+    if (o.value(QStringLiteral("version")).toInt() != kVersion) damaged("it was written in a form this version does not read");
+    const QJsonValue vName = o.value(QStringLiteral("nameBytes"));
+    const QJsonValue vHasFile = o.value(QStringLiteral("hasFile"));
+    const QJsonValue vChanged = o.value(QStringLiteral("changed"));
+    const QJsonValue vWidth = o.value(QStringLiteral("width"));
+    const QJsonValue vHeight = o.value(QStringLiteral("height"));
+    const QJsonValue vCrc = o.value(QStringLiteral("crc32"));
+    if (!vName.isString() || !vHasFile.isBool() || !vChanged.isBool() || !isWhole(vWidth, 0x7FFFFFFF) ||
+        !isWhole(vHeight, 0x7FFFFFFF) || !isWhole(vCrc, 0xFFFFFFFFu))
+        damaged("its information about the picture is incomplete");
+    const auto decoded = QByteArray::fromBase64Encoding(vName.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() > kMaxRecoveryNameBytes || decoded.decoded.contains('\0'))
+        damaged("the name it gives is not a name");
+
+    RecoveryInfo tInfo;
+    tInfo.sName = NameFromBytes(decoded.decoded.toStdString());
+    tInfo.bHasFile = vHasFile.toBool();
+    tInfo.bChanged = vChanged.toBool();
+    if (tInfo.bHasFile && tInfo.sName.isEmpty()) damaged("the name it gives is not a name");
+
+    // The bitmap reader checks the headers, the pixel limit and the file's length before it
+    // allocates anything.
+    if (!ReadPlainBitmapFile(sPath, cPicture)) damaged("its picture is not a plain 24-bit bitmap");
+    const auto fail = [&cPicture](const char* sWhy) {
+        cPicture.ClearUp();
+        damaged(sWhy);
+    };
+    if (cPicture.Width() != vWidth.toInteger() || cPicture.Height() != vHeight.toInteger())
+        fail("its picture is not the size its information gives");
+    if (std::int64_t{t.uPixelOffset} + static_cast<std::int64_t>(cPicture.ByteSize()) != t.lFileSize)
+        fail("its size is not the one its header gives");
+    if (checksum(cPicture.DIBSectionBitsPtr(), cPicture.ByteSize()) != static_cast<std::uint32_t>(vCrc.toInteger()))
+        fail("its pixels do not match their checksum");
+    return tInfo;
+}
+
+}  // namespace tintorel
