@@ -1,12 +1,15 @@
 #include "documents/RecoveryFile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <span>
 
 #include <libdeflate.h>
@@ -94,19 +97,38 @@ bool isWhole(const QJsonValue& v, double dMax) {
 
 }  // namespace
 
-PictureCopy CopyPicture(const cDIBSection& cPicture) {
+void PictureCopy::FreeBits::operator()(std::uint8_t* p) const { std::free(p); }
+
+PictureCopy PrepareCopy(std::int32_t lWidth, std::int32_t lHeight) {
+    constexpr std::size_t kLargePage = std::size_t{2} << 20;
     PictureCopy c;
-    if (!cPicture.HasPixels()) return c;
-    c.lWidth = cPicture.Width();
-    c.lHeight = cPicture.Height();
-    c.uBytes = cPicture.ByteSize();
-    c.pBits = std::make_unique_for_overwrite<std::uint8_t[]>(c.uBytes);
+    c.lWidth = lWidth;
+    c.lHeight = lHeight;
+    c.uBytes = static_cast<std::size_t>(host::Stride24(lWidth) * lHeight);
+    const std::size_t uRounded = (c.uBytes + kLargePage - 1) / kLargePage * kLargePage;
+    c.pBits.reset(static_cast<std::uint8_t*>(std::aligned_alloc(kLargePage, uRounded)));
+    if (!c.pBits) throw std::bad_alloc();
+    // Only advice: where the system has no large pages the memory is used as it comes.
+    ::madvise(c.pBits.get(), uRounded, MADV_HUGEPAGE);
+    std::memset(c.pBits.get(), 0, c.uBytes);
+    return c;
+}
+
+bool CopyPictureInto(const cDIBSection& cPicture, PictureCopy& c) {
+    if (!cPicture.HasPixels() || !c.pBits || cPicture.Width() != c.lWidth || cPicture.Height() != c.lHeight) return false;
     std::memcpy(c.pBits.get(), cPicture.DIBSectionBitsPtr(), c.uBytes);
     const std::size_t uStride = static_cast<std::size_t>(cPicture.BytesPerScanLine());
     const std::size_t uRow = static_cast<std::size_t>(c.lWidth) * 3;
     if (uRow != uStride)
         for (std::size_t r = 0; r < static_cast<std::size_t>(c.lHeight); ++r)
             std::memset(c.pBits.get() + r * uStride + uRow, 0, uStride - uRow);
+    return true;
+}
+
+PictureCopy CopyPicture(const cDIBSection& cPicture) {
+    if (!cPicture.HasPixels()) return {};
+    PictureCopy c = PrepareCopy(cPicture.Width(), cPicture.Height());
+    CopyPictureInto(cPicture, c);
     return c;
 }
 

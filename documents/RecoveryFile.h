@@ -20,14 +20,24 @@ struct RecoveryInfo {
 // A copy of a picture's pixel memory, laid out as cDIBSection keeps it, that a worker thread
 // can write while the document goes on changing.
 struct PictureCopy {
+    struct FreeBits {
+        void operator()(std::uint8_t* p) const;
+    };
     std::int32_t lWidth = 0;
     std::int32_t lHeight = 0;
     std::size_t uBytes = 0;
-    std::unique_ptr<std::uint8_t[]> pBits;
+    std::unique_ptr<std::uint8_t[], FreeBits> pBits;
 };
 
-// Copies the picture's memory, its row padding set to zero. Raises std::bad_alloc when there
-// is no memory for the copy; a buffer without pixels gives an empty copy.
+// Memory for the copy of a picture of the size, made and touched on a worker thread: the
+// copy itself, on the GUI thread, then finds its pages in place, and large where the system
+// offers large pages, which makes the copy several times faster. Raises std::bad_alloc when
+// there is no memory for it.
+PictureCopy PrepareCopy(std::int32_t lWidth, std::int32_t lHeight);
+// Copies the picture into memory that PrepareCopy made for its size, the row padding set to
+// zero; false, touching nothing, when the picture has another size or no pixels.
+bool CopyPictureInto(const cDIBSection& cPicture, PictureCopy& cCopy);
+// Both at once. A buffer without pixels gives an empty copy.
 PictureCopy CopyPicture(const cDIBSection& cPicture);
 
 // A recovery file is a plain 24-bit Windows bitmap, so any viewer opens it: the headers, then

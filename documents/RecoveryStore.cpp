@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include <QDir>
@@ -23,6 +24,7 @@ namespace {
 
 // After a failed write the next try waits longer, so that a full disk is not hammered.
 constexpr int kRetryDelayMs = 10000;
+constexpr const char* kNoMemory = "there is not enough memory for a copy";
 
 QString newSessionId() {
     const quint64 u = QRandomGenerator::system()->generate64();
@@ -56,7 +58,8 @@ struct RecoveryStore::Job {
     std::string sPath;
     PictureCopy cPicture;
     RecoveryInfo tInfo;
-    std::string sError;   // empty when the write succeeded
+    std::string sError;   // why the copy could not be made or written
+    bool bWritten = false;
 };
 
 namespace {
@@ -134,6 +137,7 @@ RecoveryStore::RecoveryStore(const QString& sFolder, QObject* pParent) : QObject
 }
 
 RecoveryStore::~RecoveryStore() {
+    m_queue.clear();
     WaitForWrite();
     for (auto& [lId, pEntry] : m_entries) {
         pEntry->cTimer.stop();
@@ -213,20 +217,35 @@ void RecoveryStore::Schedule(Entry& t) {
     t.cTimer.start(t.bReported ? kRetryDelayMs : kWriteDelayMs);
 }
 
-bool RecoveryStore::PrepareJob(Entry& t, Job& tJob) {
-    if (!t.pImage) return false;
-    try {
-        tJob.cPicture = CopyPicture(t.pImage->Picture());
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    if (!tJob.cPicture.pBits) return false;
+bool RecoveryStore::FillJob(Entry& t, Job& tJob) {
     tJob.sPath = BytesOfName(t.sFile);
     tJob.uVersion = t.uVersion;
     tJob.tInfo.sName = t.pImage->FileName();
     tJob.tInfo.bHasFile = t.pImage->HasFile();
     tJob.tInfo.bChanged = true;
-    return true;
+    const cDIBSection& cPicture = t.pImage->Picture();
+    if (CopyPictureInto(cPicture, tJob.cPicture)) return true;
+    // The picture changed its size since the memory was made: copied the slower way.
+    try {
+        tJob.cPicture = CopyPicture(cPicture);
+    } catch (const std::bad_alloc&) {
+        tJob.cPicture = {};
+    }
+    if (!tJob.cPicture.pBits) tJob.sError = kNoMemory;
+    return tJob.sError.empty();
+}
+
+void RecoveryStore::OnWorker(const std::shared_ptr<Job>& pJob, std::function<void()> fnWork,
+                             void (RecoveryStore::*fnThen)(const std::shared_ptr<Job>&)) {
+    m_pRunning = pJob;
+    m_cWriter.start([this, pJob, fnWork = std::move(fnWork), fnThen] {
+        fnWork();
+        QMetaObject::invokeMethod(
+            this, [this, pJob, fnThen] {
+                if (m_pRunning == pJob) (this->*fnThen)(pJob);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void RecoveryStore::Pump() {
@@ -237,26 +256,42 @@ void RecoveryStore::Pump() {
         if (it == m_entries.end()) continue;
         Entry& t = *it->second;
         t.bQueued = false;
-        if (!t.bChanged || t.bGone || (t.bOnDisk && t.uWritten == t.uVersion)) continue;
+        if (!NeedsWrite(t)) continue;
+        // The memory for the copy is made on the worker; the copy follows on this thread.
         auto pJob = std::make_shared<Job>();
         pJob->lId = lId;
-        if (!PrepareJob(t, *pJob)) {
-            // No memory for the copy now: later, when an operation may have given some back.
-            t.bReported = true;
-            Schedule(t);
-            continue;
-        }
-        m_pRunning = pJob;
-        m_cWriter.start([this, pJob] {
-            runJobWrite(pJob->sPath, pJob->cPicture, pJob->tInfo, pJob->sError);
-            pJob->cPicture = {};
-            QMetaObject::invokeMethod(
-                this, [this, pJob] {
-                    if (m_pRunning == pJob) Finish(pJob);
-                },
-                Qt::QueuedConnection);
-        });
+        const std::int32_t lWidth = t.pImage->ImageWidth(), lHeight = t.pImage->ImageHeight();
+        OnWorker(
+            pJob,
+            [pJob, lWidth, lHeight] {
+                try {
+                    pJob->cPicture = PrepareCopy(lWidth, lHeight);
+                } catch (const std::bad_alloc&) {
+                    pJob->sError = kNoMemory;
+                }
+            },
+            &RecoveryStore::CopyThenWrite);
     }
+}
+
+void RecoveryStore::CopyThenWrite(const std::shared_ptr<Job>& pJob) {
+    const auto it = m_entries.find(pJob->lId);
+    if (it == m_entries.end() || !NeedsWrite(*it->second) || !pJob->sError.empty() || !FillJob(*it->second, *pJob)) {
+        Finish(pJob);
+        return;
+    }
+    OnWorker(
+        pJob,
+        [pJob] {
+            runJobWrite(pJob->sPath, pJob->cPicture, pJob->tInfo, pJob->sError);
+            pJob->bWritten = pJob->sError.empty();
+            pJob->cPicture = {};
+        },
+        &RecoveryStore::Finish);
+}
+
+bool RecoveryStore::NeedsWrite(const Entry& t) const {
+    return t.bChanged && !t.bGone && t.pImage && t.pImage->Picture().HasPixels() && !(t.bOnDisk && t.uWritten == t.uVersion);
 }
 
 void RecoveryStore::Finish(const std::shared_ptr<Job>& pJob) {
@@ -264,11 +299,11 @@ void RecoveryStore::Finish(const std::shared_ptr<Job>& pJob) {
     const auto it = m_entries.find(pJob->lId);
     if (it != m_entries.end()) {
         Entry& t = *it->second;
-        if (pJob->sError.empty()) {
+        if (pJob->bWritten) {
             t.bOnDisk = true;
             t.uWritten = pJob->uVersion;
             t.bReported = false;
-        } else if (!t.bReported) {
+        } else if (!pJob->sError.empty() && !t.bReported) {
             t.bReported = true;
             emit WriteFailed(QStringLiteral("The unsaved changes of ") + (t.pImage ? t.pImage->FileTitle() : QString()) +
                              QStringLiteral(" cannot be kept for recovery: ") + QString::fromStdString(pJob->sError) +
@@ -279,11 +314,11 @@ void RecoveryStore::Finish(const std::shared_ptr<Job>& pJob) {
         } else if (!t.bChanged) {
             RemoveFiles(t);
         } else {
-            if (pJob->sError.empty()) {
+            if (pJob->bWritten) {
                 removeFile(t.sPredecessor);
                 t.sPredecessor.clear();
             }
-            if (t.uWritten != t.uVersion || !t.bOnDisk) Schedule(t);
+            if (NeedsWrite(t)) Schedule(t);
         }
     }
     Pump();
@@ -291,6 +326,7 @@ void RecoveryStore::Finish(const std::shared_ptr<Job>& pJob) {
 
 void RecoveryStore::WaitForWrite() {
     m_cWriter.waitForDone();
+    // A write that ended is taken in; memory made for a copy not taken yet is let go.
     if (m_pRunning) Finish(m_pRunning);
 }
 
@@ -312,11 +348,13 @@ void RecoveryStore::KeepChangedFiles() {
         Entry& t = *pEntry;
         t.cTimer.stop();
         t.bQueued = false;
-        if (!t.bChanged || t.bGone || (t.bOnDisk && t.uWritten == t.uVersion)) continue;
+        if (!NeedsWrite(t)) continue;
         auto pJob = std::make_shared<Job>();
         pJob->lId = lId;
-        if (!PrepareJob(t, *pJob)) continue;
-        runJobWrite(pJob->sPath, pJob->cPicture, pJob->tInfo, pJob->sError);
+        if (FillJob(t, *pJob)) {
+            runJobWrite(pJob->sPath, pJob->cPicture, pJob->tInfo, pJob->sError);
+            pJob->bWritten = pJob->sError.empty();
+        }
         m_pRunning = pJob;
         Finish(pJob);
         t.cTimer.stop();

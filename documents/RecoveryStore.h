@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -81,10 +82,16 @@ private:
     void OnChange(std::int64_t lId, bool bChanged);
     void OnGone(std::int64_t lId);
     void Schedule(Entry& tEntry);
+    bool NeedsWrite(const Entry& tEntry) const;
+    // Starts the next due write: memory for the copy on the worker, then the copy here, then
+    // the write on the worker, then Finish here.
     void Pump();
-    // Copies the document's picture and names what the write needs; false when there is
-    // nothing to write or no memory for the copy.
-    bool PrepareJob(Entry& tEntry, Job& tJob);
+    void CopyThenWrite(const std::shared_ptr<Job>& pJob);
+    // Copies the document's picture into the job and names what the write needs; false (the
+    // job saying why) when there is no memory for the copy.
+    bool FillJob(Entry& tEntry, Job& tJob);
+    void OnWorker(const std::shared_ptr<Job>& pJob, std::function<void()> fnWork,
+                  void (RecoveryStore::*fnThen)(const std::shared_ptr<Job>&));
     void Finish(const std::shared_ptr<Job>& pJob);
     void WaitForWrite();
     void RemoveFiles(Entry& tEntry);
