@@ -80,7 +80,8 @@ Front readFront(const std::string& sPath) {
     Front t;
     t.lFileSize = st.st_size;
     t.uPixelOffset = get32(&h[10]);
-    if (get32(&h[2]) != st.st_size) damaged("its size is not the one its header gives");
+    if (get32(&h[2]) > st.st_size) damaged("it was cut short");
+    if (get32(&h[2]) < st.st_size) damaged("it holds more bytes than its header gives");
     if (t.uPixelOffset <= kHeaderBytes || t.uPixelOffset - kHeaderBytes > kMaxRecoveryInfoBytes ||
         t.uPixelOffset > st.st_size)
         damaged("it holds no information about its picture");
@@ -201,7 +202,7 @@ RecoveryInfo ReadRecoveryFile(const std::string& sPath, cDIBSection& cPicture) {
     if (cPicture.Width() != vWidth.toInteger() || cPicture.Height() != vHeight.toInteger())
         fail("its picture is not the size its information gives");
     if (std::int64_t{t.uPixelOffset} + static_cast<std::int64_t>(cPicture.ByteSize()) != t.lFileSize)
-        fail("its size is not the one its header gives");
+        fail("its pixels are not the size its header gives");
     if (checksum(cPicture.DIBSectionBitsPtr(), cPicture.ByteSize()) != static_cast<std::uint32_t>(vCrc.toInteger()))
         fail("its pixels do not match their checksum");
     return tInfo;

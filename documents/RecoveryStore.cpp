@@ -111,6 +111,7 @@ std::unique_ptr<QLockFile> TryLockSession(const QString& sLockFile) {
     // A session may run for days: only a lock whose process is gone is stale.
     pLock->setStaleLockTime(0);
     if (!pLock->tryLock(0)) return nullptr;
+    QFile::setPermissions(sLockFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return pLock;
 }
 
@@ -129,9 +130,7 @@ RecoveryStore::RecoveryStore(const QString& sFolder, QObject* pParent) : QObject
         // Never an ended session's lock: taking it would make its files look like ours.
         if (QFile::exists(sLock)) continue;
         m_pLock = TryLockSession(sLock);
-        if (!m_pLock) continue;
-        m_sSession = sSession;
-        QFile::setPermissions(sLock, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (m_pLock) m_sSession = sSession;
     }
     if (!m_pLock) m_sProblem = QStringLiteral("no lock file can be made in ") + m_sFolder;
 }
@@ -188,10 +187,10 @@ void RecoveryStore::OnChange(std::int64_t lId, bool bChanged) {
         Schedule(t);
         return;
     }
-    // Saved or back to unchanged: no copy is needed any more. A write running now is
-    // removed when it ends.
+    // Saved or back to unchanged: no copy is needed any more. A write running now puts its
+    // file back for a moment: it is removed again when the write ends.
     t.cTimer.stop();
-    if (!m_pRunning || m_pRunning->lId != lId) RemoveFiles(t);
+    RemoveFiles(t);
 }
 
 void RecoveryStore::OnGone(std::int64_t lId) {
@@ -236,7 +235,7 @@ bool RecoveryStore::FillJob(Entry& t, Job& tJob) {
 }
 
 void RecoveryStore::OnWorker(const std::shared_ptr<Job>& pJob, std::function<void()> fnWork,
-                             void (RecoveryStore::*fnThen)(const std::shared_ptr<Job>&)) {
+                             void (RecoveryStore::*fnThen)(std::shared_ptr<Job>)) {
     m_pRunning = pJob;
     m_cWriter.start([this, pJob, fnWork = std::move(fnWork), fnThen] {
         fnWork();
@@ -274,7 +273,7 @@ void RecoveryStore::Pump() {
     }
 }
 
-void RecoveryStore::CopyThenWrite(const std::shared_ptr<Job>& pJob) {
+void RecoveryStore::CopyThenWrite(std::shared_ptr<Job> pJob) {
     const auto it = m_entries.find(pJob->lId);
     if (it == m_entries.end() || !NeedsWrite(*it->second) || !pJob->sError.empty() || !FillJob(*it->second, *pJob)) {
         Finish(pJob);
@@ -294,7 +293,7 @@ bool RecoveryStore::NeedsWrite(const Entry& t) const {
     return t.bChanged && !t.bGone && t.pImage && t.pImage->Picture().HasPixels() && !(t.bOnDisk && t.uWritten == t.uVersion);
 }
 
-void RecoveryStore::Finish(const std::shared_ptr<Job>& pJob) {
+void RecoveryStore::Finish(std::shared_ptr<Job> pJob) {
     m_pRunning.reset();
     const auto it = m_entries.find(pJob->lId);
     if (it != m_entries.end()) {

@@ -86,13 +86,13 @@ private:
     // Starts the next due write: memory for the copy on the worker, then the copy here, then
     // the write on the worker, then Finish here.
     void Pump();
-    void CopyThenWrite(const std::shared_ptr<Job>& pJob);
+    void CopyThenWrite(std::shared_ptr<Job> pJob);
     // Copies the document's picture into the job and names what the write needs; false (the
     // job saying why) when there is no memory for the copy.
     bool FillJob(Entry& tEntry, Job& tJob);
     void OnWorker(const std::shared_ptr<Job>& pJob, std::function<void()> fnWork,
-                  void (RecoveryStore::*fnThen)(const std::shared_ptr<Job>&));
-    void Finish(const std::shared_ptr<Job>& pJob);
+                  void (RecoveryStore::*fnThen)(std::shared_ptr<Job>));
+    void Finish(std::shared_ptr<Job> pJob);
     void WaitForWrite();
     void RemoveFiles(Entry& tEntry);
     void Forget(std::int64_t lId);

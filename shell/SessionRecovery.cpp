@@ -45,17 +45,22 @@ void SessionRecovery::OfferRestore() {
         m_pEnded->DeleteFiles();
         return;
     }
-    for (const QString& sFile : files) Restore(sFile);
+    int iRestored = 0;
+    for (const QString& sFile : files) iRestored += Restore(sFile) ? 1 : 0;
+    if (iRestored > 0)
+        m_cMain.SetStatus(QStringLiteral("Restored ") + QString::number(iRestored) +
+                              (iRestored == 1 ? QStringLiteral(" unsaved picture.") : QStringLiteral(" unsaved pictures.")),
+                          kHash, kHash);
 }
 
-void SessionRecovery::Restore(const QString& sFile) {
+bool SessionRecovery::Restore(const QString& sFile) {
     cDIBSection cPicture;
     QString sWhy;
     try {
         const RecoveryInfo tInfo = ReadRecoveryFile(LocalPath(sFile), cPicture);
         if (frmImage* pImage = m_cMain.OpenRecoveredPicture(std::move(cPicture), tInfo.sName, tInfo.bHasFile)) {
             m_cStore.Adopt(*pImage, sFile);
-            return;
+            return true;
         }
         sWhy = QStringLiteral("there is not enough memory for it");
     } catch (const Error& e) {
@@ -66,6 +71,7 @@ void SessionRecovery::Restore(const QString& sFile) {
                       QStringLiteral(". The file is kept as ") + sKept + u'.')
                          .toStdString(),
                      "", host::MB_OK | host::MB_ICONEXCLAMATION);
+    return false;
 }
 
 }  // namespace tintorel

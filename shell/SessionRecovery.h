@@ -33,7 +33,8 @@ public:
 
 private:
     bool AskToRestore() const;
-    void Restore(const QString& sFile);
+    // Opens one file as a document; false (with a message) when it can't be restored.
+    bool Restore(const QString& sFile);
 
     mfrmMain& m_cMain;
     RecoveryStore m_cStore;

@@ -265,10 +265,10 @@ void RecoveryTest::changedDocumentIsKeptUntilSaved() {
     wb.Trigger("op:grayscale");
     QTRY_VERIFY_WITH_TIMEOUT(SamePixels(readBack(sCopy).cPicture, pImage->Picture()), 20000);
 
+    // Saved: the copy goes (a write still running puts it back only until it ends).
     wb.chooser.paths.push_back(folder.Path("saved.bmp"));
     QVERIFY(pImage->SaveFile());
-    QVERIFY(!QFile::exists(sCopy));
-    QCOMPARE(recoveryFilesIn(m_sFolder), QStringList());
+    QTRY_COMPARE(recoveryFilesIn(m_sFolder), QStringList());
 }
 
 void RecoveryTest::closedDocumentAndNormalExitLeaveNothing() {
@@ -351,6 +351,7 @@ void RecoveryTest::yesRestoresEachPictureChanged() {
     QCOMPARE(documents[1]->windowTitle(), QStringLiteral("Image: Image 1"));
     QVERIFY(!documents[1]->HasFile());
     for (const frmImage* p : documents) QVERIFY(p->Dirty());
+    QCOMPARE(wb.StatusText(), QStringLiteral(" Restored 2 unsaved pictures."));
 
     // The ended session's files go once this session has its own copies.
     const QString sOwn = cRecovery.Store().FileOf(*documents[0]);
