@@ -1,14 +1,12 @@
 #include "documents/RecoveryFile.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <span>
 
@@ -43,25 +41,6 @@ std::uint32_t checksum(const std::uint8_t* pBits, std::size_t uBytes) {
     return libdeflate_crc32(0, pBits, uBytes);
 }
 
-struct FileHandle {
-    int fd;
-    ~FileHandle() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-bool readAt(int fd, std::uint8_t* p, std::size_t uBytes, off_t lOffset) {
-    while (uBytes > 0) {
-        const ssize_t lDone = ::pread(fd, p, uBytes, lOffset);
-        if (lDone < 0 && errno == EINTR) continue;
-        if (lDone <= 0) return false;
-        p += lDone;
-        lOffset += lDone;
-        uBytes -= static_cast<std::size_t>(lDone);
-    }
-    return true;
-}
-
 // The information block and the file's size, read before any pixel is.
 struct Front {
     QByteArray sInfo;
@@ -70,25 +49,26 @@ struct Front {
 };
 
 Front readFront(const std::string& sPath) {
-    FileHandle file{::open(sPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
-    if (file.fd < 0) throw Error(errors::kFileAccess, kAppName, std::string("it cannot be opened: ") + std::strerror(errno));
-    struct stat st {};
-    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) damaged("it is not a plain file");
-    std::array<std::uint8_t, kHeaderBytes> h{};
-    if (st.st_size < kHeaderBytes || !readAt(file.fd, h.data(), h.size(), 0) || h[0] != 'B' || h[1] != 'M')
+    std::error_code tError;
+    const std::filesystem::path path(sPath);
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, tError)))
+        damaged("it is not a plain file");
+    const std::uintmax_t uSize = std::filesystem::file_size(path, tError);
+    std::ifstream in(path, std::ios::binary);
+    if (tError || !in) throw Error(errors::kFileAccess, kAppName, "it cannot be opened");
+    std::array<char, kHeaderBytes> h{};
+    if (uSize < kHeaderBytes || !in.read(h.data(), h.size()) || h[0] != 'B' || h[1] != 'M')
         damaged("it is not a bitmap file");
+    const auto* p = reinterpret_cast<const std::uint8_t*>(h.data());
     Front t;
-    t.lFileSize = st.st_size;
-    t.uPixelOffset = get32(&h[10]);
-    if (get32(&h[2]) > st.st_size) damaged("it was cut short");
-    if (get32(&h[2]) < st.st_size) damaged("it holds more bytes than its header gives");
-    if (t.uPixelOffset <= kHeaderBytes || t.uPixelOffset - kHeaderBytes > kMaxRecoveryInfoBytes ||
-        t.uPixelOffset > st.st_size)
+    t.lFileSize = static_cast<std::int64_t>(uSize);
+    t.uPixelOffset = get32(p + 10);
+    if (get32(p + 2) > uSize) damaged("it was cut short");
+    if (get32(p + 2) < uSize) damaged("it holds more bytes than its header gives");
+    if (t.uPixelOffset <= kHeaderBytes || t.uPixelOffset - kHeaderBytes > kMaxRecoveryInfoBytes || t.uPixelOffset > uSize)
         damaged("it holds no information about its picture");
     t.sInfo.resize(static_cast<qsizetype>(t.uPixelOffset - kHeaderBytes));
-    if (!readAt(file.fd, reinterpret_cast<std::uint8_t*>(t.sInfo.data()), static_cast<std::size_t>(t.sInfo.size()),
-                kHeaderBytes))
-        damaged("it was cut short");
+    if (!in.read(t.sInfo.data(), t.sInfo.size())) damaged("it was cut short");
     return t;
 }
 
