@@ -139,6 +139,7 @@ private slots:
     void changedDocumentIsKeptUntilSaved();
     void closedDocumentAndNormalExitLeaveNothing();
     void endWithoutAskingKeepsChangedFiles();
+    void failedWriteIsSaidInTheStatusLine();
 
     void yesRestoresEachPictureChanged();
     void noDeletesTheFiles();
@@ -326,10 +327,29 @@ void RecoveryTest::endWithoutAskingKeepsChangedFiles() {
     QCOMPARE(r.tInfo.sName, sSource);
 }
 
+void RecoveryTest::failedWriteIsSaidInTheStatusLine() {
+    Workbench wb;
+    TestFolder folder;
+    SessionRecovery cRecovery(*wb.main, m_sFolder);
+    frmImage* pImage = wb.Open(folder.WriteBitmap("a.bmp", 3, 2, 4));
+    // A folder where the copy should go: the write is refused, as on a full disk.
+    const QString sCopy = cRecovery.Store().FileOf(*pImage);
+    QVERIFY(QDir().mkdir(sCopy));
+    wb.Trigger("op:negative");
+    QTRY_VERIFY_WITH_TIMEOUT(wb.StatusText().startsWith(QStringLiteral(" The unsaved changes of a.bmp cannot be kept for recovery: ")), 20000);
+    QVERIFY2(wb.StatusText().endsWith(QStringLiteral("it is a folder.")), qPrintable(wb.StatusText()));
+    QVERIFY(QFileInfo(sCopy).isDir());
+    QVERIFY(wb.boxes.shown.empty());
+    QVERIFY(QDir().rmdir(sCopy));
+}
+
 void RecoveryTest::yesRestoresEachPictureChanged() {
     const cDIBSection cFirst = makeNoisePicture(5, 4, 11), cSecond = makeNoisePicture(3, 6, 12);
     const QString sFirst = writeEnded(m_sFolder, 1, cFirst, RecoveryInfo{"/home/u/photo.jpg", true, true});
     const QString sSecond = writeEnded(m_sFolder, 2, cSecond, RecoveryInfo{"Image 4", false, true});
+    // A write that the crash cut short leaves its temporary file, which is never restored.
+    const QString sUnfinished = m_sFolder + QStringLiteral("/.") + RecoveryFileName(kEnded, 3) + QStringLiteral(".a1B2c3");
+    writeContents(sUnfinished, QByteArray("BM"));
     Workbench wb;
     SessionRecovery cRecovery(*wb.main, m_sFolder);
     wb.boxes.answers.push_back(host::IDYES);
@@ -341,6 +361,7 @@ void RecoveryTest::yesRestoresEachPictureChanged() {
     QCOMPARE(wb.boxes.shown[0].uType, host::MB_YESNO | host::MB_ICONQUESTION);
     const QList<frmImage*> documents = wb.main->Documents();
     QCOMPARE(documents.size(), 2);
+    QVERIFY(!QFile::exists(sUnfinished));
     QVERIFY(SamePixels(documents[0]->Picture(), cFirst));
     QCOMPARE(documents[0]->FileName(), QStringLiteral("/home/u/photo.jpg"));
     QCOMPARE(documents[0]->windowTitle(), QStringLiteral("Image: /home/u/photo.jpg"));
