@@ -198,6 +198,7 @@ void RecoveryStore::OnGone(std::int64_t lId) {
     if (it == m_entries.end()) return;
     Entry& t = *it->second;
     t.cTimer.stop();
+    m_ids.remove(t.pKey);   // a new document may come at the same address
     if (m_bKeep && t.bChanged) return;   // kept for the next start
     t.bGone = true;
     if (!m_pRunning || m_pRunning->lId != lId) Forget(lId);
@@ -207,7 +208,6 @@ void RecoveryStore::Forget(std::int64_t lId) {
     const auto it = m_entries.find(lId);
     if (it == m_entries.end()) return;
     RemoveFiles(*it->second);
-    m_ids.remove(it->second->pKey);
     m_entries.erase(it);
 }
 
