@@ -80,6 +80,7 @@ bool frmImage::OpenFile(const QString& sFIle, bool bIsTemp) {
         const QString sName = bIsTemp ? QStringLiteral("Image ") + QString::number(m_cHost.NewImageIndex()) : sFIle;
         SetCaption(sName);
         SetFileName(sName);
+        m_bHasFile = !bIsTemp;
         if (!bIsTemp) {
             m_cHost.SetStatus(QStringLiteral("Opened ") + sFIle + QStringLiteral("."), FileTitle(),
                               SizeText(m_cDIB.Width(), m_cDIB.Height()));
@@ -125,8 +126,10 @@ bool frmImage::SaveFile() {
         SetFileName(sFileName);
         m_cHost.AddMRUFile(sFileName);
         SetCaption(sFileName);
+        m_bHasFile = true;
         m_bDirty = false;
         bSaved = true;
+        emit ChangedStateMoved(false);
     });
     if (!failure) return bSaved;
     showMessage(QStringLiteral("An error occured trying to save this file: ") + QString::fromStdString(failure->sText),
@@ -149,6 +152,7 @@ bool frmImage::TryOperation(const OperationCall& call, std::int32_t& lError, std
         call.Run(OpTarget{m_cImage, m_cDIB, m_cDIBBuffer});
         m_bDirty = true;
         Render();
+        emit ChangedStateMoved(true);
     });
     if (!failure) return true;
     lError = failure->lNumber;
@@ -226,6 +230,19 @@ bool frmImage::Combine(const CombinationChoice& fC) {
 }
 
 bool frmImage::CopyImage() { return m_cDIB.CopyToClipboard(false); }
+
+bool frmImage::AdoptRecovered(cDIBSection&& cPicture, const QString& sName, bool bHasFile) {
+    if (!cPicture.HasPixels() || !m_cDIBBuffer.Create(cPicture.Width(), cPicture.Height())) return false;
+    m_cDIB = std::move(cPicture);
+    Render();
+    SetCaption(sName);
+    SetFileName(sName);
+    m_bHasFile = bHasFile;
+    m_bDirty = true;
+    m_pView->LayOutScrollBars();
+    emit ChangedStateMoved(true);
+    return true;
+}
 
 void frmImage::Render() { m_pView->Render(m_cDIB); }
 

@@ -48,6 +48,8 @@ public:
     bool QuerySave();
 
     bool Dirty() const { return m_bDirty; }
+    // The name is a file the picture was opened from or saved to (not an "Image n").
+    bool HasFile() const { return m_bHasFile; }
     const QString& FileName() const { return m_sFIleName; }
     void SetFileName(const QString& sName);
     const QString& FileTitle() const { return m_sFIleTitle; }
@@ -79,6 +81,9 @@ public:
     // message) when it cannot, and the caller discards the window.
     bool Combine(const CombinationChoice& fC);
     bool CopyImage();
+    // Shows a picture kept from a session that ended without closing, as a changed document
+    // named sName; false when there is no memory for its work buffer.
+    bool AdoptRecovered(cDIBSection&& cPicture, const QString& sName, bool bHasFile);
 
     host::HDC ImageDibHDC() const { return m_cDIB.hdc(); }
     std::int32_t ImageWidth() const { return m_cDIB.Width(); }
@@ -95,6 +100,11 @@ public:
     void CloseWithApplication() { m_bClosingWithApp = true; }
     ImageView* View() const { return m_pView; }
 
+signals:
+    // The picture or its changed state moved: true after every change that leaves the
+    // document changed, false when it became unchanged (saved).
+    void ChangedStateMoved(bool bChanged);
+
 protected:
     void closeEvent(QCloseEvent* pEvent) override;
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
@@ -108,6 +118,7 @@ private:
     QString m_sFIleName;
     QString m_sFIleTitle;
     bool m_bDirty = false;
+    bool m_bHasFile = false;
     bool m_bClosingWithApp = false;
     cDIBSection m_cDIB;
     cDIBSection m_cDIBBuffer;

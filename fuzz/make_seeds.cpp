@@ -21,6 +21,8 @@
 #include "support/gif_bytes.h"
 #include "support/png_bytes.h"
 
+#include "documents/FileNameBytes.h"
+#include "documents/RecoveryFile.h"
 #include "pixel/bmp_file.h"
 #include "pixel/cDIBSection.h"
 
@@ -348,6 +350,24 @@ int main(int argc, char** argv) {
         record(b, 31, 11, {0xFF, 0xFE});       // a type no one knows
         record(b, 4, 4, {0, 0, 0, 0x80});      // MaxCount below 1
         put("settings", "types", b);
+    }
+    // Recovery files: an untitled picture of one pixel, a padded one with a name that is not
+    // UTF-8, and the same cut short.
+    {
+        const auto recovery = [](std::int32_t lWidth, std::int32_t lHeight, const std::string& sName, bool bHasFile) {
+            cDIBSection c;
+            c.Create(lWidth, lHeight);
+            for (std::size_t i = 0; i < c.ByteSize(); ++i) c.DIBSectionBitsPtr()[i] = static_cast<std::uint8_t>(i * 29);
+            const std::filesystem::path path = std::filesystem::temp_directory_path() / "tintorel-seed-recovery.bmp";
+            WriteRecoveryFile(path.string(), CopyPicture(c), RecoveryInfo{NameFromBytes(sName), bHasFile, true});
+            Bytes b = fileBytes(path);
+            std::filesystem::remove(path);
+            return b;
+        };
+        put("recovery", "untitled.bmp", recovery(1, 1, "Image 3", false));
+        const Bytes named = recovery(5, 3, "/home/u/caf\xe9 [*].jpg", true);
+        put("recovery", "named.bmp", named);
+        put("recovery", "cut.bmp", Bytes(named.begin(), named.end() - 9));
     }
     std::printf("seeds written to %s\n", argv[1]);
     return 0;

@@ -20,16 +20,20 @@ void put32(std::uint8_t* p, std::uint32_t v) {
 }  // namespace
 
 std::array<std::uint8_t, 54> BitmapFileHeader(const cDIBSection& cDIB) {
+    return BitmapFileHeader(cDIB.Width(), cDIB.Height());
+}
+
+std::array<std::uint8_t, 54> BitmapFileHeader(std::int32_t lWidth, std::int32_t lHeight, std::uint32_t uPixelOffset) {
     std::array<std::uint8_t, 54> a{};
-    const std::uint32_t uImage = static_cast<std::uint32_t>(cDIB.ByteSize());
+    const auto uImage = static_cast<std::uint32_t>(host::Stride24(lWidth) * lHeight);
     a[0] = 'B';
     a[1] = 'M';
-    put32(&a[2], 54 + uImage);   // fits: pixel memory is at most 2^31 - 1 bytes
-    put32(&a[10], 54);
+    put32(&a[2], uPixelOffset + uImage);   // fits: pixel memory is at most 2^31 - 1 bytes
+    put32(&a[10], uPixelOffset);
     std::uint8_t* h = &a[14];
     put32(h + 0, 40);
-    put32(h + 4, static_cast<std::uint32_t>(cDIB.Width()));
-    put32(h + 8, static_cast<std::uint32_t>(cDIB.Height()));
+    put32(h + 4, static_cast<std::uint32_t>(lWidth));
+    put32(h + 8, static_cast<std::uint32_t>(lHeight));
     put16(h + 12, 1);
     put16(h + 14, 24);
     put32(h + 16, 0);

@@ -19,6 +19,7 @@
 #include "shell/BrowserOpener.h"
 #include "dialogs/DialogFactory.h"
 #include "shell/CommandLine.h"
+#include "shell/SessionRecovery.h"
 #include "shell/StartupFiles.h"
 #include "shell/TerminationWatcher.h"
 #include "shell/mfrmMain.h"
@@ -61,11 +62,15 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<tintorel::DialogFactory> pDialogs = tintorel::MakeDialogFactory();
     tintorel::mfrmMain cMain(*pDialogs);
     tintorel::hostqt::SetShellOpener(&cMain.Browser());
+    tintorel::SessionRecovery cRecovery(cMain);
     tintorel::TerminationWatcher cWatcher;
     QObject::connect(&cWatcher, &tintorel::TerminationWatcher::terminationRequested, &cMain,
                      [&cMain](int) { cMain.Terminate(); });
     cMain.MDIForm_Load();
     // Once the window is up, so that a file's message has it to stand on.
-    QTimer::singleShot(0, &cMain, [&cMain, &cLine] { tintorel::OpenStartupFiles(cMain, cLine.files); });
+    QTimer::singleShot(0, &cMain, [&cMain, &cLine, &cRecovery] {
+        cRecovery.OfferRestore();
+        tintorel::OpenStartupFiles(cMain, cLine.files);
+    });
     return QApplication::exec();
 }

@@ -17,6 +17,7 @@
 
 #include "documents/FileNameBytes.h"
 #include "documents/ImageView.h"
+#include "documents/RecoveryStore.h"
 #include "documents/frmImage.h"
 #include "host/core/Error.h"
 #include "host/core/gdi.h"
@@ -340,10 +341,12 @@ bool mfrmMain::EndSession(bool bAllowsInteraction) {
     if (bCancel) return false;
     m_bAskingDone = true;
     for (frmImage* pImage : Documents()) pImage->CloseWithApplication();
+    if (!bAllowsInteraction && m_pRecovery != nullptr) m_pRecovery->KeepChangedFiles();
     return true;
 }
 
 void mfrmMain::Terminate() {
+    if (m_pRecovery != nullptr) m_pRecovery->KeepChangedFiles();
     m_iUnloadMode = vbAppTaskManager;
     close();
     QApplication::quit();
@@ -456,6 +459,7 @@ void mfrmMain::ShowDocument(frmImage* pImage) {
     pImage->show();
     m_pViewCommands->SizeNewWindow(*pImage);
     m_pMdiArea->setActiveSubWindow(pImage);
+    if (m_pRecovery != nullptr) m_pRecovery->Watch(*pImage);
 }
 
 bool mfrmMain::GetActiveImage(frmImage*& pImage) {
@@ -490,6 +494,17 @@ void mfrmMain::OpenImageFile(const QString& sName) {
     } else {
         delete pImage;
     }
+}
+
+frmImage* mfrmMain::OpenRecoveredPicture(cDIBSection&& cPicture, const QString& sName, bool bHasFile) {
+    frmImage* pImage = NewDocument();
+    const QString sShown = bHasFile ? sName : QStringLiteral("Image ") + QString::number(NewImageIndex());
+    if (!pImage->AdoptRecovered(std::move(cPicture), sShown, bHasFile)) {
+        delete pImage;
+        return nullptr;
+    }
+    ShowDocument(pImage);
+    return pImage;
 }
 
 void mfrmMain::SaveActiveImage() {

@@ -23,6 +23,8 @@ namespace tintorel {
 
 class BrowserOpener;
 class DialogFactory;
+class RecoveryStore;
+class cDIBSection;
 class ModalWindow;
 class StatusStrip;
 class ViewCommands;
@@ -102,6 +104,11 @@ public:
 
     bool GetActiveImage(frmImage*& pImage);
     void OpenImageFile(const QString& sName);
+    // Shows a picture restored from a session that ended without closing, as a changed
+    // document under sName, or a new "Image n" when it had no file; nullptr when it can't.
+    frmImage* OpenRecoveredPicture(cDIBSection&& cPicture, const QString& sName, bool bHasFile);
+    // Where the documents shown from now on keep their recovery copies (nullptr: nowhere).
+    void SetRecovery(RecoveryStore* pStore) { m_pRecovery = pStore; }
     void SaveActiveImage();
     void UpdateMRUMenu();
     void PasteImage();
@@ -175,6 +182,7 @@ private:
     mutable QList<QPointer<QWidget>> m_loaded;
     int m_iUnloadMode = vbFormControlMenu;
     bool m_bAskingDone = false;   // the session or a signal ends the program: ask nothing more
+    RecoveryStore* m_pRecovery = nullptr;
 };
 
 }  // namespace tintorel

@@ -95,14 +95,15 @@ unsigned FileCreationMask() {
     return uMask;
 }
 
-void WriteFileAtomically(const std::string& sPath, std::initializer_list<std::span<const std::uint8_t>> parts) {
+void WriteFileAtomically(const std::string& sPath, std::initializer_list<std::span<const std::uint8_t>> parts,
+                         unsigned uNewFileMode) {
     // A NUL inside the name would make the system see a different, shorter one.
     if (const auto uNul = sPath.find('\0'); uNul != std::string::npos) fail(sPath.substr(0, uNul), EINVAL);
     const std::string sTarget = resolveLinks(sPath);
     const std::string sFolder = folderOf(sTarget);
     const std::string sBase = sTarget.substr(sTarget.find_last_of('/') + 1);
 
-    // Keep an existing file's permissions; a new file gets the usual 0666 less the umask.
+    // Keep an existing file's permissions; a new file gets the asked ones less the umask.
     mode_t uMode;
     struct stat st {};
     if (::stat(sTarget.c_str(), &st) == 0) {
@@ -114,7 +115,7 @@ void WriteFileAtomically(const std::string& sPath, std::initializer_list<std::sp
         if (::faccessat(AT_FDCWD, sTarget.c_str(), W_OK, AT_EACCESS) != 0) fail(sPath, errno);
         uMode = st.st_mode & 07777;
     } else {
-        uMode = 0666 & ~static_cast<mode_t>(FileCreationMask());
+        uMode = static_cast<mode_t>(uNewFileMode & 0777u) & ~static_cast<mode_t>(FileCreationMask());
     }
 
     std::string sTemp = sFolder + "/." + sBase + ".XXXXXX";
