@@ -55,6 +55,7 @@ frmImage::frmImage(DocumentHost& cHost, QWidget* pParent)
     m_pClient->installEventFilter(this);
     setWidget(m_pClient);
     resize(400, 300);
+    MakeHistory();
 }
 
 frmImage::~frmImage() { m_cImage.SetListener(nullptr); }
@@ -64,7 +65,9 @@ void frmImage::SetFileName(const QString& sName) {
     m_sFIleTitle = FileTitleOf(sName);
 }
 
-void frmImage::SetCaption(const QString& sName) { setWindowTitle(PlainWindowTitle(QStringLiteral("Image: ") + sName)); }
+void frmImage::SetCaption(const QString& sName) {
+    setWindowTitle(PlainWindowTitle(QStringLiteral("Image: ") + sName) + QStringLiteral("[*]"));
+}
 
 bool frmImage::OpenFile(const QString& sFIle, bool bIsTemp) {
     bool bOpened = false;
@@ -77,6 +80,8 @@ bool frmImage::OpenFile(const QString& sFIle, bool bIsTemp) {
         if (!m_cDIBBuffer.Create(m_cDIB.Width(), m_cDIB.Height()))
             throw Error(errors::kOutOfMemory, kAppName, "there is not enough memory for the picture");
         Render();
+        // A pasted picture has no file to go back to: it is changed until it is saved.
+        if (bIsTemp) m_pHistory->ResetClean();
         const QString sName = bIsTemp ? QStringLiteral("Image ") + QString::number(m_cHost.NewImageIndex()) : sFIle;
         SetCaption(sName);
         SetFileName(sName);
@@ -125,7 +130,7 @@ bool frmImage::SaveFile() {
         SetFileName(sFileName);
         m_cHost.AddMRUFile(sFileName);
         SetCaption(sFileName);
-        m_bDirty = false;
+        m_pHistory->SetClean();
         bSaved = true;
     });
     if (!failure) return bSaved;
@@ -145,12 +150,17 @@ bool frmImage::QuerySave() {
 }
 
 bool frmImage::TryOperation(const OperationInfo& op, const OpArgs& args, std::int32_t& lError, std::string& sError) {
-    const auto failure = CatchFailure([&] {
-        op.run(op, OpTarget{m_cImage, m_cDIB, m_cDIBBuffer}, args);
-        m_bDirty = true;
+    // A new document's first picture (a combination's) is no step: there is nothing before it.
+    const bool bStep = m_cDIB.HasPixels();
+    if (bStep && !BeginStep(lError, sError)) return false;
+    const auto failure = CatchFailure([&] { op.run(op, OpTarget{m_cImage, m_cDIB, m_cDIBBuffer}, args); });
+    if (!failure) {
+        if (bStep) CommitStep(op, args);
+        else m_pHistory->ResetClean();
         Render();
-    });
-    if (!failure) return true;
+        return true;
+    }
+    if (bStep) RevertStep();
     lError = failure->lNumber;
     sError = failure->sText;
     // The engine checks before it writes: the picture is as it was, only the bar is left.
@@ -284,7 +294,7 @@ bool frmImage::eventFilter(QObject* pWatched, QEvent* pEvent) {
 }
 
 void frmImage::closeEvent(QCloseEvent* pEvent) {
-    if (!m_bClosingWithApp && m_bDirty && !QuerySave()) {
+    if (!m_bClosingWithApp && Dirty() && !QuerySave()) {
         pEvent->ignore();
         return;
     }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <QMdiSubWindow>
 #include <QString>
 
+#include "documents/DocumentHistory.h"
+#include "documents/LastOperation.h"
 #include "documents/ProgressRelay.h"
 #include "engine/OperationTable.h"
 #include "engine/cImageProcessDIB.h"
@@ -60,7 +63,8 @@ public:
     // No lets the close go on, Cancel stops it.
     bool QuerySave();
 
-    bool Dirty() const { return m_bDirty; }
+    // Changed since it was opened or last saved: the history is away from its clean state.
+    bool Dirty() const;
     const QString& FileName() const { return m_sFIleName; }
     void SetFileName(const QString& sName);
     const QString& FileTitle() const { return m_sFIleTitle; }
@@ -91,6 +95,13 @@ public:
     bool Combine(const CombinationChoice& fC);
     bool CopyImage();
 
+    // The picture's history: every operation that changes the picture is one step.
+    DocumentHistory& History() const { return *m_pHistory; }
+    void Undo();
+    void Redo();
+    // Runs tLast again on this picture, without asking anything.
+    void Repeat(const LastOperation& tLast);
+
     host::HDC ImageDibHDC() const { return m_cDIB.hdc(); }
     std::int32_t ImageWidth() const { return m_cDIB.Width(); }
     std::int32_t ImageHeight() const { return m_cDIB.Height(); }
@@ -106,6 +117,12 @@ public:
     void CloseWithApplication() { m_bClosingWithApp = true; }
     ImageView* View() const { return m_pView; }
 
+signals:
+    // The document became changed (true) or unchanged (false).
+    void DirtyChanged(bool bDirty);
+    // An operation ran on the picture and became a step of its history.
+    void OperationApplied(const tintorel::LastOperation& tLast);
+
 protected:
     void closeEvent(QCloseEvent* pEvent) override;
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
@@ -114,11 +131,18 @@ private:
     bool TryOperation(const OperationInfo& op, const OpArgs& args, std::int32_t& lError, std::string& sError);
     void Form_Resize();
     void SetCaption(const QString& sName);
+    void MakeHistory();
+    // The step of an operation: taken before it runs, kept when it succeeded, or given back
+    // into the picture when it did not.
+    bool BeginStep(std::int32_t& lError, std::string& sError);
+    void CommitStep(const OperationInfo& op, const OpArgs& args);
+    void RevertStep();
+    void ExchangePicture(cDIBSection& cOther);
+    void MatchWorkBuffer();
 
     DocumentHost& m_cHost;
     QString m_sFIleName;
     QString m_sFIleTitle;
-    bool m_bDirty = false;
     bool m_bClosingWithApp = false;
     cDIBSection m_cDIB;
     cDIBSection m_cDIBBuffer;
@@ -127,6 +151,7 @@ private:
     KernelParams m_tCustomKernel;
     QWidget* m_pClient;
     ImageView* m_pView;
+    std::unique_ptr<DocumentHistory> m_pHistory;
 };
 
 // A file name as the file system wants it.

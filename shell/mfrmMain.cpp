@@ -15,6 +15,7 @@
 #include <QSessionManager>
 #include <QVBoxLayout>
 
+#include "documents/DocumentNames.h"
 #include "documents/FileNameBytes.h"
 #include "documents/ImageView.h"
 #include "documents/frmImage.h"
@@ -29,6 +30,7 @@
 #include "shell/BrowserOpener.h"
 #include "dialogs/DialogFactory.h"
 #include "shell/DropTarget.h"
+#include "shell/HistoryCommands.h"
 #include "shell/PicturePrinter.h"
 #include "shell/ShellEx.h"
 #include "shell/StatusStrip.h"
@@ -183,6 +185,7 @@ void mfrmMain::BuildMenus() {
     QMenu* pColors = pBar->addMenu(QStringLiteral("&Colors"));
     pColors->setObjectName("mnuColorTOP");
     BuildOperationMenus(pImage, pColors);
+    m_pHistoryCommands = new HistoryCommands(*this, pEdit, pImage);
 
     m_pWindowMenu = pBar->addMenu(QStringLiteral("&Window"));
     m_pWindowMenu->setObjectName("mnuWindowTop");
@@ -249,8 +252,7 @@ void mfrmMain::RefreshWindowList() {
     m_windowListActions.append(m_pWindowMenu->addSeparator());
     int iNumber = 1;
     for (QMdiSubWindow* pWindow : windows) {
-        QString sTitle = pWindow->windowTitle();
-        sTitle.replace(QStringLiteral("[*][*]"), QStringLiteral("[*]"));
+        const QString sTitle = ShownWindowTitle(pWindow->windowTitle(), pWindow->isWindowModified());
         const QString sPrefix = iNumber <= 9 ? QStringLiteral("&%1 ").arg(iNumber) : QStringLiteral("%1 ").arg(iNumber);
         QAction* pAction = m_pWindowMenu->addAction(sPrefix + escapeAmpersands(sTitle));
         pAction->setCheckable(true);
@@ -435,6 +437,7 @@ QList<frmImage*> mfrmMain::Documents() const {
 frmImage* mfrmMain::NewDocument() {
     auto* pImage = new frmImage(*this);
     AddLoadedWindow(pImage);
+    m_pHistoryCommands->Watch(*pImage);
     return pImage;
 }
 
@@ -458,6 +461,8 @@ bool mfrmMain::GetActiveImage(frmImage*& pImage) {
     showMessage(QStringLiteral("Please select an Image to process."), host::MB_OK | host::MB_ICONINFORMATION);
     return false;
 }
+
+bool mfrmMain::RefusedWhileBusy() { return false; }
 
 void mfrmMain::OpenImageFile(const QString& sName) {
     QString sFile = sName;

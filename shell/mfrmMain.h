@@ -23,6 +23,7 @@ namespace tintorel {
 
 class BrowserOpener;
 class DialogFactory;
+class HistoryCommands;
 class ModalWindow;
 class StatusStrip;
 class frmImage;
@@ -100,6 +101,10 @@ public:
     void RunMenuOperation(const OperationInfo& op);
 
     bool GetActiveImage(frmImage*& pImage);
+    // True, saying so in the status line, while an operation runs: the commands that act on
+    // pictures are ignored then.
+    bool RefusedWhileBusy();
+    HistoryCommands& History() const { return *m_pHistoryCommands; }
     void OpenImageFile(const QString& sName);
     void SaveActiveImage();
     void UpdateMRUMenu();
@@ -170,6 +175,7 @@ private:
     std::array<QAction*, 4> m_aWindow{};
     std::array<QAction*, 3> m_aHelp{};
     QAction* m_pCloseImage = nullptr;
+    HistoryCommands* m_pHistoryCommands = nullptr;
     cMRUFileList m_cMRU;
     std::int32_t m_lNewImageCounter = 0;
     mutable QList<QPointer<QWidget>> m_loaded;
