@@ -55,10 +55,13 @@ frmImage::frmImage(DocumentHost& cHost, QWidget* pParent)
     m_pClient->installEventFilter(this);
     setWidget(m_pClient);
     resize(400, 300);
-    MakeHistory();
+    PrepareOperations();
 }
 
-frmImage::~frmImage() { m_cImage.SetListener(nullptr); }
+frmImage::~frmImage() {
+    StopOperationOnPicture();
+    m_cImage.SetListener(nullptr);
+}
 
 void frmImage::SetFileName(const QString& sName) {
     m_sFIleName = sName;
@@ -150,21 +153,15 @@ bool frmImage::QuerySave() {
 }
 
 bool frmImage::TryOperation(const OperationInfo& op, const OpArgs& args, std::int32_t& lError, std::string& sError) {
+    if (RefusedWhileRunning(lError)) return false;
     // A new document's first picture (a combination's) is no step: there is nothing before it.
     const bool bStep = m_cDIB.HasPixels();
     if (bStep && !BeginStep(lError, sError)) return false;
-    const auto failure = CatchFailure([&] { op.run(op, OpTarget{m_cImage, m_cDIB, m_cDIBBuffer}, args); });
-    if (!failure) {
-        if (bStep) CommitStep(op, args);
-        else m_pHistory->ResetClean();
-        Render();
-        return true;
-    }
-    if (bStep) RevertStep();
-    lError = failure->lNumber;
-    sError = failure->sText;
-    // The engine checks before it writes: the picture is as it was, only the bar is left.
-    m_cHost.SetShowProgress(false);
+    // The document may be gone when this returns (closed meanwhile): only the outcome is read.
+    const BackgroundOperation::Outcome tOutcome = RunInBackground(op, args, bStep);
+    if (tOutcome.eEnd == BackgroundOperation::End::Finished) return true;
+    lError = tOutcome.failure ? tOutcome.failure->lNumber : kNotRun;
+    sError = tOutcome.failure ? tOutcome.failure->sText : std::string();
     return false;
 }
 
@@ -172,6 +169,7 @@ bool frmImage::RunOperation(const OperationInfo& op, const OpArgs& args) {
     std::int32_t lError = 0;
     std::string sError;
     if (TryOperation(op, args, lError, sError)) return true;
+    if (lError == kNotRun) return false;
     showMessage(QString::fromStdString(sError), host::MB_OK | host::MB_ICONEXCLAMATION);
     return false;
 }
@@ -233,6 +231,7 @@ bool frmImage::Resample(std::int32_t lW, std::int32_t lH) {
     std::int32_t lError = 0;
     std::string sError;
     if (TryOperation(operation("resample"), args, lError, sError)) return true;
+    if (lError == kNotRun) return false;
     if (lError == errors::kOutOfMemory) {
         showMessage(QStringLiteral("The picture cannot be resampled to ") + SizeText(lW, lH) +
                         QStringLiteral(" pixels: a picture of that size cannot be made. It is left as it was."),
@@ -262,6 +261,7 @@ bool frmImage::Combine(const CombinationChoice& fC) {
     std::int32_t lError = 0;
     std::string sError;
     if (!TryOperation(operation("combine"), args, lError, sError)) {
+        if (lError == kNotRun) return false;
         showMessage(QStringLiteral("The pictures cannot be combined: ") + QString::fromStdString(sError),
                     host::MB_OK | host::MB_ICONEXCLAMATION);
         return false;
@@ -294,6 +294,7 @@ bool frmImage::eventFilter(QObject* pWatched, QEvent* pEvent) {
 }
 
 void frmImage::closeEvent(QCloseEvent* pEvent) {
+    StopOperationOnPicture();
     if (!m_bClosingWithApp && Dirty() && !QuerySave()) {
         pEvent->ignore();
         return;

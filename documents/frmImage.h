@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -7,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QString>
 
+#include "documents/BackgroundOperation.h"
 #include "documents/DocumentHistory.h"
 #include "documents/LastOperation.h"
 #include "documents/ProgressRelay.h"
@@ -72,6 +74,11 @@ public:
     // Runs one entry of the operation table on the document's buffers. Success: the document
     // is changed and redrawn. An error (raised before any pixel is written) shows a warning
     // with its description, hides the progress bar and leaves the document as it was.
+    //
+    // The operation runs on a worker thread while the window goes on (BackgroundOperation),
+    // and this returns once it has ended. While any operation runs, another is refused with
+    // "Busy: press Esc to cancel." in the status line. A cancelled operation leaves the
+    // picture exactly as it was, takes no step, hides the bar and says "Cancelled.".
     bool RunOperation(const OperationInfo& op, const OpArgs& args = {});
 
     void ProcessImage(std::int32_t eType);
@@ -131,7 +138,15 @@ private:
     bool TryOperation(const OperationInfo& op, const OpArgs& args, std::int32_t& lError, std::string& sError);
     void Form_Resize();
     void SetCaption(const QString& sName);
-    void MakeHistory();
+    void PrepareOperations();
+    // TryOperation's lError for an operation that did not run, or was cancelled: nothing to say.
+    static constexpr std::int32_t kNotRun = INT32_MIN;
+    bool RefusedWhileRunning(std::int32_t& lError);
+    BackgroundOperation::Outcome RunInBackground(const OperationInfo& op, const OpArgs& args, bool bStep);
+    void SettleOperation(const OperationInfo& op, const OpArgs& args, bool bStep,
+                         const BackgroundOperation::Outcome& tOutcome);
+    // An operation that works on this document's picture is cancelled and waited for.
+    void StopOperationOnPicture();
     // The step of an operation: taken before it runs, kept when it succeeded, or given back
     // into the picture when it did not.
     bool BeginStep(std::int32_t& lError, std::string& sError);
@@ -152,6 +167,7 @@ private:
     QWidget* m_pClient;
     ImageView* m_pView;
     std::unique_ptr<DocumentHistory> m_pHistory;
+    std::unique_ptr<BackgroundOperation> m_pRun;
 };
 
 // A file name as the file system wants it.

@@ -10,7 +10,8 @@
 
 namespace tintorel {
 
-void frmImage::MakeHistory() {
+void frmImage::PrepareOperations() {
+    m_pRun = std::make_unique<BackgroundOperation>(m_cImage, m_cRelay);
     m_pHistory = std::make_unique<DocumentHistory>(SharedHistoryBudget(),
                                                    [this](cDIBSection& cOther) { ExchangePicture(cOther); });
     connect(m_pHistory.get(), &DocumentHistory::CleanChanged, this, [this](bool bClean) {
@@ -21,8 +22,15 @@ void frmImage::MakeHistory() {
 
 bool frmImage::Dirty() const { return !m_pHistory->IsClean(); }
 
-void frmImage::Undo() { m_pHistory->Undo(); }
-void frmImage::Redo() { m_pHistory->Redo(); }
+void frmImage::Undo() {
+    std::int32_t lError = 0;
+    if (!RefusedWhileRunning(lError)) m_pHistory->Undo();
+}
+
+void frmImage::Redo() {
+    std::int32_t lError = 0;
+    if (!RefusedWhileRunning(lError)) m_pHistory->Redo();
+}
 
 void frmImage::Repeat(const LastOperation& tLast) {
     // A resample says in its own words why a size cannot be made.

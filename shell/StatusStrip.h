@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+class QPushButton;
+
 namespace tintorel {
 
 class ProgressBar;
@@ -60,6 +62,12 @@ public:
     // loop.
     void RepaintNow();
 
+    // While an operation runs in the background: a Cancel button (cmdCancel) at the end of
+    // the message pane, and the bar beside it over the pane's second half, so that what the
+    // message pane says stays readable.
+    void SetCancelShown(bool bShown);
+    QPushButton* cmdCancel() const { return m_pCancel; }
+
     StatusPane* lblStatus() const { return m_pStatus; }
     StatusPane* lblImage() const { return m_pImage; }
     StatusPane* lblSize() const { return m_pSize; }
@@ -82,6 +90,7 @@ private:
     StatusPane* m_pImage;
     StatusPane* m_pSize;
     ProgressBar* m_pProgress;
+    QPushButton* m_pCancel;
     std::int32_t m_lStatusLeft = 0;   // m: the margin on both sides of the strip
     std::int32_t m_lStatusWidth = kStatusWidth;
     std::int32_t m_lImageLeft = kImageLeft;

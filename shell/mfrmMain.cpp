@@ -170,7 +170,9 @@ void mfrmMain::BuildMenus() {
     // Print Preview sits below Print, outside the numbered items.
     QAction* pPreview = new QAction(QStringLiteral("Print Pre&view..."), pFile);
     pPreview->setObjectName("mnuFilePrintPreview");
-    connect(pPreview, &QAction::triggered, this, [this] { Guarded([this] { PrintActiveImage(true); }); });
+    connect(pPreview, &QAction::triggered, this, [this] {
+        if (!RefusedWhileBusy()) Guarded([this] { PrintActiveImage(true); });
+    });
     pFile->insertAction(m_aFile[4], pPreview);
 
     QMenu* pEdit = pBar->addMenu(QStringLiteral("&Edit"));
@@ -186,6 +188,7 @@ void mfrmMain::BuildMenus() {
     pColors->setObjectName("mnuColorTOP");
     BuildOperationMenus(pImage, pColors);
     m_pHistoryCommands = new HistoryCommands(*this, pEdit, pImage);
+    BuildCancelCommand();
 
     m_pWindowMenu = pBar->addMenu(QStringLiteral("&Window"));
     m_pWindowMenu->setObjectName("mnuWindowTop");
@@ -316,6 +319,7 @@ void mfrmMain::SaveMRU() {
 }
 
 void mfrmMain::MDIForm_QueryUnload(bool& bCancel, int iUnloadMode) {
+    CancelOperationAndWait();
     if (iUnloadMode != vbAppWindows && iUnloadMode != vbAppTaskManager && !m_bAskingDone) {
         PruneLoadedWindows();
         const QList<QPointer<QWidget>> walk = m_loaded;
@@ -462,8 +466,6 @@ bool mfrmMain::GetActiveImage(frmImage*& pImage) {
     return false;
 }
 
-bool mfrmMain::RefusedWhileBusy() { return false; }
-
 void mfrmMain::OpenImageFile(const QString& sName) {
     QString sFile = sName;
     if (sFile.isEmpty()) {
@@ -594,7 +596,8 @@ void mfrmMain::CombineImages() {
     if (pDlg->Cancelled()) return;
     frmImage* pImage = NewDocument();
     ShowDocument(pImage);
-    if (!pImage->Combine(*pDlg)) {
+    const QPointer<frmImage> pAlive(pImage);   // it may be closed while the combination runs
+    if (!pImage->Combine(*pDlg) && pAlive) {
         pImage->CloseWithApplication();
         delete pImage;
     }
@@ -606,6 +609,7 @@ void mfrmMain::ShowAbout() {
 }
 
 void mfrmMain::RunMenuOperation(const OperationInfo& op) {
+    if (RefusedWhileBusy()) return;
     Guarded([&] {
         frmImage* pImage = nullptr;
         if (!GetActiveImage(pImage)) return;
@@ -622,6 +626,7 @@ void mfrmMain::RunMenuOperation(const OperationInfo& op) {
 }
 
 void mfrmMain::mnuFile_Click(int Index) {
+    if ((Index == 1 || Index == 3) && RefusedWhileBusy()) return;
     Guarded([&] {
         switch (Index) {
             case 0: OpenImageFile(QString()); break;
@@ -641,6 +646,7 @@ void mfrmMain::mnuFile_Click(int Index) {
 }
 
 void mfrmMain::mnuEdit_Click(int Index) {
+    if (RefusedWhileBusy()) return;
     Guarded([&] {
         if (Index == 1) {
             frmImage* pImage = nullptr;

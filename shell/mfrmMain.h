@@ -80,6 +80,7 @@ public:
     void SetProgressMax(std::int32_t lValue) override;
     void SetProgressValue(std::int32_t lValue) override;
     void SetShowProgress(bool bShow) override;
+    void SetBusy(bool bBusy) override;
     int ProgressPixels() const override;
     void AddMRUFile(const QString& sFIle) override;
     frmImage* LoadedImage(std::int32_t lPosition) const override;
@@ -105,6 +106,10 @@ public:
     // pictures are ignored then.
     bool RefusedWhileBusy();
     HistoryCommands& History() const { return *m_pHistoryCommands; }
+    // Esc and the Cancel button: the running operation is asked to stop.
+    void CancelOperation();
+    // The program is closing: the running operation is cancelled and its picture put back.
+    void CancelOperationAndWait();
     void OpenImageFile(const QString& sName);
     void SaveActiveImage();
     void UpdateMRUMenu();
@@ -146,6 +151,7 @@ protected:
 private:
     void BuildMenus();
     void BuildOperationMenus(QMenu* pImageMenu, QMenu* pColorsMenu);
+    void BuildCancelCommand();
     void RefreshWindowList();
     frmImage* NewDocument();
     void ShowDocument(frmImage* pImage);
