@@ -374,16 +374,15 @@ void mfrmMain::SetStatus(const QString& sMain, const QString& sImage, const QStr
 void mfrmMain::SetProgressMax(std::int32_t lValue) { m_pStatus->prgMain()->SetMax(lValue); }
 void mfrmMain::SetProgressValue(std::int32_t lValue) {
     m_pStatus->prgMain()->SetPosition(lValue);
-    // No event loop runs while an operation reports: the strip and its bar are painted now
-    // (the relay calls at most once in its repaint interval). Letting events in instead
-    // would let input in too.
+    // The strip and its bar are painted now (the relay calls at most once in its repaint
+    // interval), whatever else the event loop has waiting.
     m_pStatus->RepaintNow();
 }
 
 void mfrmMain::SetShowProgress(bool bShow) {
     ProgressBar* pBar = m_pStatus->prgMain();
     pBar->setVisible(bShow);
-    // No event loop runs during an operation: the bar is drawn now.
+    // The bar is drawn now, before the operation's first position arrives.
     if (bShow) pBar->repaint();
 }
 
