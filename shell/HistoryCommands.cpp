@@ -70,19 +70,19 @@ void HistoryCommands::OnActive(Fn&& fn) {
 }
 
 void HistoryCommands::Follow(QMdiSubWindow* pWindow) {
-    auto* pImage = qobject_cast<frmImage*>(pWindow);
     // No active window (the focus went to a dialog, or every window closed) leaves the menu
-    // showing the document that was active.
-    if (pImage == nullptr && pWindow == nullptr && m_pDocument && m_cMain.MdiArea()->subWindowList().contains(m_pDocument))
-        return;
-    if (m_pDocument) disconnect(&m_pDocument->History(), nullptr, this, nullptr);
-    m_pDocument = pImage;
-    if (m_pDocument) connect(&m_pDocument->History(), &DocumentHistory::Changed, this, &HistoryCommands::Update);
+    // showing the document that was active while it is open.
+    if (pWindow == nullptr && m_pWindow && m_cMain.MdiArea()->subWindowList().contains(m_pWindow)) return;
+    if (m_pHistory) disconnect(m_pHistory, nullptr, this, nullptr);
+    auto* pImage = qobject_cast<frmImage*>(pWindow);
+    m_pWindow = pWindow;
+    m_pHistory = pImage != nullptr ? &pImage->History() : nullptr;
+    if (m_pHistory) connect(m_pHistory, &DocumentHistory::Changed, this, &HistoryCommands::Update);
     Update();
 }
 
 void HistoryCommands::Update() {
-    const DocumentHistory* pHistory = m_pDocument ? &m_pDocument->History() : nullptr;
+    const DocumentHistory* pHistory = m_pHistory.data();
     m_pUndo->setEnabled(pHistory != nullptr && pHistory->CanUndo());
     m_pUndo->setText(captionWith(QStringLiteral("&Undo"), pHistory != nullptr ? pHistory->UndoText() : QString()));
     m_pRedo->setEnabled(pHistory != nullptr && pHistory->CanRedo());

@@ -14,6 +14,7 @@ class QMenu;
 
 namespace tintorel {
 
+class DocumentHistory;
 class frmImage;
 class mfrmMain;
 
@@ -45,7 +46,9 @@ private:
     QAction* m_pUndo;
     QAction* m_pRedo;
     QAction* m_pRepeat;
-    QPointer<frmImage> m_pDocument;
+    // The active document's window and history; the history goes first when it closes.
+    QPointer<QMdiSubWindow> m_pWindow;
+    QPointer<DocumentHistory> m_pHistory;
     std::optional<LastOperation> m_tLast;
 };
 
