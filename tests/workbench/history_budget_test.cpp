@@ -1,9 +1,12 @@
 // The memory budget the histories share, with stand-in histories: which steps go, and when.
 
+#include <algorithm>
 #include <deque>
 
+#include <QSignalSpy>
 #include <QTest>
 
+#include "documents/DocumentHistory.h"
 #include "documents/HistoryBudget.h"
 #include "documents/SharedHistoryBudget.h"
 
@@ -32,6 +35,27 @@ private:
     HistoryBudget& m_cBudget;
 };
 
+// A document's picture (2 x 2, every byte the same value) and its history.
+struct Document {
+    explicit Document(HistoryBudget& cBudget)
+        : cHistory(cBudget, [this](cDIBSection& cOther) { std::swap(cPicture, cOther); }) {
+        Fill(0);
+    }
+    void Fill(std::uint8_t uValue) {
+        if (!cPicture.HasPixels()) cPicture.Create(2, 2);
+        std::fill_n(cPicture.DIBSectionBitsPtr(), cPicture.ByteSize(), uValue);
+    }
+    // An operation that makes the picture uValue.
+    void Step(std::uint8_t uValue) {
+        QVERIFY(cHistory.Begin(cPicture));
+        Fill(uValue);
+        cHistory.Commit(QString::number(uValue));
+    }
+    int Value() const { return cPicture.DIBSectionBitsPtr()[0]; }
+    cDIBSection cPicture;
+    DocumentHistory cHistory;
+};
+
 }  // namespace
 
 class HistoryBudgetTest : public QObject {
@@ -41,6 +65,8 @@ private slots:
     void eachHistoryKeepsItsNewestStep();
     void aRefusingHistoryIsPassedOver();
     void resizedAndRemovedStepsCount();
+    void releasedStepKeepsTheRestOfTheHistory();
+    void releasingTheOpenedStateLeavesTheDocumentChanged();
     void defaultLimit_data();
     void defaultLimit();
     void limitFromTheSetting_data();
@@ -109,6 +135,54 @@ void HistoryBudgetTest::resizedAndRemovedStepsCount() {
     cBudget.SetLimit(50);
     cBudget.Fit();   // a single step stays
     QCOMPARE(cBudget.Used(), std::size_t{100});
+}
+
+void HistoryBudgetTest::releasedStepKeepsTheRestOfTheHistory() {
+    HistoryBudget cBudget(std::size_t{1} << 20);
+    Document d(cBudget);
+    const std::size_t uStep = d.cPicture.ByteSize();
+    d.Step(1);
+    d.Step(2);
+    d.cHistory.SetClean();   // saved at 2
+    d.Step(3);
+    d.Step(4);
+    d.cHistory.Undo();       // at 3, with 4 to redo
+    QVERIFY(d.cHistory.ReleaseOldestStep());   // step 1 goes
+    QCOMPARE(d.cHistory.Count(), 3);
+    QCOMPARE(d.cHistory.Index(), 2);
+    QCOMPARE(d.Value(), 3);
+    cBudget.SetLimit(2 * uStep);
+    cBudget.Fit();   // step 2 goes too; 3 (done) and 4 (undone) stay
+    QCOMPARE(d.cHistory.Count(), 2);
+    QCOMPARE(d.cHistory.Index(), 1);
+    QCOMPARE(d.Value(), 3);
+    QCOMPARE(d.cHistory.UndoText(), QString("3"));
+    QCOMPARE(d.cHistory.RedoText(), QString("4"));
+    QVERIFY(!d.cHistory.IsClean());
+    d.cHistory.Undo();
+    QCOMPARE(d.Value(), 2);
+    QVERIFY(d.cHistory.IsClean());   // the saved state is still there
+    QVERIFY(!d.cHistory.CanUndo());
+    QVERIFY(!d.cHistory.ReleaseOldestStep());   // the picture depends on every step now
+    d.cHistory.Redo();
+    d.cHistory.Redo();
+    QCOMPARE(d.Value(), 4);
+    QCOMPARE(cBudget.Used(), 2 * uStep);
+}
+
+void HistoryBudgetTest::releasingTheOpenedStateLeavesTheDocumentChanged() {
+    HistoryBudget cBudget(std::size_t{1} << 20);
+    Document d(cBudget);
+    QSignalSpy changes(&d.cHistory, &DocumentHistory::CleanChanged);
+    d.Step(1);
+    d.Step(2);
+    QVERIFY(d.cHistory.ReleaseOldestStep());
+    QCOMPARE(d.cHistory.Count(), 1);
+    d.cHistory.Undo();
+    QCOMPARE(d.Value(), 1);
+    QVERIFY(!d.cHistory.IsClean());   // the opened picture is gone
+    QCOMPARE(changes.size(), 1);      // changed once, by the first step; never clean again
+    QCOMPARE(cBudget.StepCount(d.cHistory), std::size_t{1});
 }
 
 void HistoryBudgetTest::defaultLimit_data() {
