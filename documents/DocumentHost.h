@@ -23,6 +23,9 @@ public:
     virtual void SetProgressMax(std::int32_t lValue) = 0;
     virtual void SetProgressValue(std::int32_t lValue) = 0;
     virtual void SetShowProgress(bool bShow) = 0;
+    // An operation started (true) or ended (false) running in the background: the way to
+    // cancel it is shown meanwhile.
+    virtual void SetBusy(bool /*bBusy*/) {}
     // How many pixels the progress bar's fill can take: positions that fall on the same pixel
     // look the same.
     virtual int ProgressPixels() const = 0;

@@ -20,6 +20,9 @@ QString FileTitleOf(const QString& sName);
 // A window title shown exactly as given: Qt reads "[*]" in a title as the place of the
 // "changed" mark, so a literal one is doubled.
 QString PlainWindowTitle(const QString& sTitle);
+// A window title as the title bar shows it: a lone "[*]" is the "changed" mark, "*" while
+// the window is changed and nothing otherwise, and a doubled one is a literal "[*]".
+QString ShownWindowTitle(const QString& sTitle, bool bModified);
 
 // "640 x 480".
 QString SizeText(std::int32_t lWidth, std::int32_t lHeight);

@@ -13,8 +13,8 @@ class DocumentHost;
 // InitProgress(lMax): ProgressMax = lMax, ProgressValue = 0, ShowProgress = true.
 // Progress(lPosition): ProgressValue = lPosition, but only when the bar's fill would move by
 //   a pixel and at least kRepaintIntervalMs have passed since the bar last moved. The bar
-//   repaints itself at once when its value moves (no event loop runs during an operation),
-//   so this is what keeps the relay's cost to a few dozen repaints a second.
+//   repaints itself at once when its value moves, so this is what keeps the relay's cost to
+//   a few dozen repaints a second.
 // Complete(lTimeMs): ShowProgress = false, then the status "Complete.  Time = " + lTimeMs
 //   with the other two panes unchanged.
 class ProgressRelay : public cImageProcessDIBEvents {

@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include "documents/BackgroundOperation.h"
 #include "documents/FileNameBytes.h"
 #include "documents/RecoveryFile.h"
 #include "documents/frmImage.h"
@@ -255,6 +256,11 @@ void RecoveryStore::Pump() {
         if (it == m_entries.end()) continue;
         Entry& t = *it->second;
         t.bQueued = false;
+        // The picture is not even looked at while an operation's worker may be writing it.
+        if (BackgroundOperation::Current() != nullptr) {
+            Schedule(t);
+            continue;
+        }
         if (!NeedsWrite(t)) continue;
         // The memory for the copy is made on the worker; the copy follows on this thread.
         auto pJob = std::make_shared<Job>();
@@ -275,7 +281,10 @@ void RecoveryStore::Pump() {
 
 void RecoveryStore::CopyThenWrite(std::shared_ptr<Job> pJob) {
     const auto it = m_entries.find(pJob->lId);
-    if (it == m_entries.end() || !NeedsWrite(*it->second) || !pJob->sError.empty() || !FillJob(*it->second, *pJob)) {
+    // While an operation runs its worker writes the picture (a resample even replaces its
+    // memory): the copy waits for a later turn.
+    if (it == m_entries.end() || !NeedsWrite(*it->second) || !pJob->sError.empty() ||
+        BackgroundOperation::Current() != nullptr || !FillJob(*it->second, *pJob)) {
         Finish(pJob);
         return;
     }

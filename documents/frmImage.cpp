@@ -55,16 +55,22 @@ frmImage::frmImage(DocumentHost& cHost, QWidget* pParent)
     m_pClient->installEventFilter(this);
     setWidget(m_pClient);
     resize(400, 300);
+    PrepareOperations();
 }
 
-frmImage::~frmImage() { m_cImage.SetListener(nullptr); }
+frmImage::~frmImage() {
+    StopOperationOnPicture();
+    m_cImage.SetListener(nullptr);
+}
 
 void frmImage::SetFileName(const QString& sName) {
     m_sFIleName = sName;
     m_sFIleTitle = FileTitleOf(sName);
 }
 
-void frmImage::SetCaption(const QString& sName) { setWindowTitle(PlainWindowTitle(QStringLiteral("Image: ") + sName)); }
+void frmImage::SetCaption(const QString& sName) {
+    setWindowTitle(PlainWindowTitle(QStringLiteral("Image: ") + sName) + QStringLiteral("[*]"));
+}
 
 bool frmImage::OpenFile(const QString& sFIle, bool bIsTemp) {
     bool bOpened = false;
@@ -77,6 +83,8 @@ bool frmImage::OpenFile(const QString& sFIle, bool bIsTemp) {
         if (!m_cDIBBuffer.Create(m_cDIB.Width(), m_cDIB.Height()))
             throw Error(errors::kOutOfMemory, kAppName, "there is not enough memory for the picture");
         Render();
+        // A pasted picture has no file to go back to: it is changed until it is saved.
+        if (bIsTemp) m_pHistory->ResetClean();
         const QString sName = bIsTemp ? QStringLiteral("Image ") + QString::number(m_cHost.NewImageIndex()) : sFIle;
         SetCaption(sName);
         SetFileName(sName);
@@ -127,9 +135,8 @@ bool frmImage::SaveFile() {
         m_cHost.AddMRUFile(sFileName);
         SetCaption(sFileName);
         m_bHasFile = true;
-        m_bDirty = false;
+        m_pHistory->SetClean();
         bSaved = true;
-        emit ChangedStateMoved(false);
     });
     if (!failure) return bSaved;
     showMessage(QStringLiteral("An error occured trying to save this file: ") + QString::fromStdString(failure->sText),
@@ -148,17 +155,15 @@ bool frmImage::QuerySave() {
 }
 
 bool frmImage::TryOperation(const OperationCall& call, std::int32_t& lError, std::string& sError) {
-    const auto failure = CatchFailure([&] {
-        call.Run(OpTarget{m_cImage, m_cDIB, m_cDIBBuffer});
-        m_bDirty = true;
-        Render();
-        emit ChangedStateMoved(true);
-    });
-    if (!failure) return true;
-    lError = failure->lNumber;
-    sError = failure->sText;
-    // The engine checks before it writes: the picture is as it was, only the bar is left.
-    m_cHost.SetShowProgress(false);
+    if (RefusedWhileRunning(lError)) return false;
+    // A new document's first picture (a combination's) is no step: there is nothing before it.
+    const bool bStep = m_cDIB.HasPixels();
+    if (bStep && !BeginStep(lError, sError)) return false;
+    // The document may be gone when this returns (closed meanwhile): only the outcome is read.
+    const BackgroundOperation::Outcome tOutcome = RunInBackground(call, bStep);
+    if (tOutcome.eEnd == BackgroundOperation::End::Finished) return true;
+    lError = tOutcome.failure ? tOutcome.failure->lNumber : kNotRun;
+    sError = tOutcome.failure ? tOutcome.failure->sText : std::string();
     return false;
 }
 
@@ -166,6 +171,7 @@ bool frmImage::RunOperation(const OperationCall& call) {
     std::int32_t lError = 0;
     std::string sError;
     if (TryOperation(call, lError, sError)) return true;
+    if (lError == kNotRun) return false;
     showMessage(QString::fromStdString(sError), host::MB_OK | host::MB_ICONEXCLAMATION);
     return false;
 }
@@ -196,6 +202,7 @@ bool frmImage::Resample(std::int32_t lW, std::int32_t lH) {
     std::int32_t lError = 0;
     std::string sError;
     if (TryOperation(OperationCall(operation("resample"), SizeParams{lW, lH}), lError, sError)) return true;
+    if (lError == kNotRun) return false;
     if (lError == errors::kOutOfMemory) {
         showMessage(QStringLiteral("The picture cannot be resampled to ") + SizeText(lW, lH) +
                         QStringLiteral(" pixels: a picture of that size cannot be made. It is left as it was."),
@@ -219,6 +226,7 @@ bool frmImage::Combine(const CombinationChoice& fC) {
     std::int32_t lError = 0;
     std::string sError;
     if (!TryOperation(OperationCall(operation("combine"), tParams), lError, sError)) {
+        if (lError == kNotRun) return false;
         showMessage(QStringLiteral("The pictures cannot be combined: ") + QString::fromStdString(sError),
                     host::MB_OK | host::MB_ICONEXCLAMATION);
         return false;
@@ -238,9 +246,8 @@ bool frmImage::AdoptRecovered(cDIBSection&& cPicture, const QString& sName, bool
     SetCaption(sName);
     SetFileName(sName);
     m_bHasFile = bHasFile;
-    m_bDirty = true;
+    m_pHistory->ResetClean();
     m_pView->LayOutScrollBars();
-    emit ChangedStateMoved(true);
     return true;
 }
 
@@ -264,7 +271,8 @@ bool frmImage::eventFilter(QObject* pWatched, QEvent* pEvent) {
 }
 
 void frmImage::closeEvent(QCloseEvent* pEvent) {
-    if (!m_bClosingWithApp && m_bDirty && !QuerySave()) {
+    StopOperationOnPicture();
+    if (!m_bClosingWithApp && Dirty() && !QuerySave()) {
         pEvent->ignore();
         return;
     }

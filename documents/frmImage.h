@@ -1,12 +1,16 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <QMdiSubWindow>
 #include <QString>
 
+#include "documents/BackgroundOperation.h"
 #include "documents/CombinationChoice.h"
+#include "documents/DocumentHistory.h"
 #include "documents/ProgressRelay.h"
 #include "engine/OperationTable.h"
 #include "engine/cImageProcessDIB.h"
@@ -47,7 +51,8 @@ public:
     // No lets the close go on, Cancel stops it.
     bool QuerySave();
 
-    bool Dirty() const { return m_bDirty; }
+    // Changed since it was opened or last saved: the history is away from its clean state.
+    bool Dirty() const;
     // The name is a file the picture was opened from or saved to (not an "Image n").
     bool HasFile() const { return m_bHasFile; }
     const QString& FileName() const { return m_sFIleName; }
@@ -58,6 +63,11 @@ public:
     // of the document runs here. Success: the document is changed and redrawn. An error
     // (raised before any pixel is written) shows a warning with its description, hides the
     // progress bar and leaves the document as it was.
+    //
+    // The operation runs on a worker thread while the window goes on (BackgroundOperation),
+    // and this returns once it has ended. While any operation runs, another is refused with
+    // "Busy: press Esc to cancel." in the status line. A cancelled operation leaves the
+    // picture exactly as it was, takes no step, hides the bar and says "Cancelled.".
     bool RunOperation(const OperationCall& call);
     bool RunOperation(const OperationInfo& op) { return RunOperation(OperationCall(op)); }
 
@@ -85,6 +95,13 @@ public:
     // named sName; false when there is no memory for its work buffer.
     bool AdoptRecovered(cDIBSection&& cPicture, const QString& sName, bool bHasFile);
 
+    // The picture's history: every operation that changes the picture is one step.
+    DocumentHistory& History() const { return *m_pHistory; }
+    void Undo();
+    void Redo();
+    // Runs the call again on this picture, without asking anything.
+    void Repeat(const OperationCall& call);
+
     host::HDC ImageDibHDC() const { return m_cDIB.hdc(); }
     std::int32_t ImageWidth() const { return m_cDIB.Width(); }
     std::int32_t ImageHeight() const { return m_cDIB.Height(); }
@@ -101,9 +118,13 @@ public:
     ImageView* View() const { return m_pView; }
 
 signals:
-    // The picture or its changed state moved: true after every change that leaves the
-    // document changed, false when it became unchanged (saved).
+    // The document became changed (true) or unchanged (false).
+    void DirtyChanged(bool bDirty);
+    // The picture or its changed state moved (a step taken, undone or redone, a save): the
+    // document's changed state after it.
     void ChangedStateMoved(bool bChanged);
+    // An operation ran on the picture and became a step of its history.
+    void OperationApplied(const tintorel::OperationCall& call);
 
 protected:
     void closeEvent(QCloseEvent* pEvent) override;
@@ -113,11 +134,25 @@ private:
     bool TryOperation(const OperationCall& call, std::int32_t& lError, std::string& sError);
     void Form_Resize();
     void SetCaption(const QString& sName);
+    void PrepareOperations();
+    // TryOperation's lError for an operation that did not run, or was cancelled: nothing to say.
+    static constexpr std::int32_t kNotRun = INT32_MIN;
+    bool RefusedWhileRunning(std::int32_t& lError);
+    BackgroundOperation::Outcome RunInBackground(const OperationCall& call, bool bStep);
+    void SettleOperation(const OperationCall& call, bool bStep, const BackgroundOperation::Outcome& tOutcome);
+    // An operation that works on this document's picture is cancelled and waited for.
+    void StopOperationOnPicture();
+    // The step of an operation: taken before it runs, kept when it succeeded, or given back
+    // into the picture when it did not.
+    bool BeginStep(std::int32_t& lError, std::string& sError);
+    void CommitStep(const OperationCall& call);
+    void RevertStep();
+    void ExchangePicture(cDIBSection& cOther);
+    void MatchWorkBuffer();
 
     DocumentHost& m_cHost;
     QString m_sFIleName;
     QString m_sFIleTitle;
-    bool m_bDirty = false;
     bool m_bHasFile = false;
     bool m_bClosingWithApp = false;
     cDIBSection m_cDIB;
@@ -127,6 +162,8 @@ private:
     KernelParams m_tCustomKernel;
     QWidget* m_pClient;
     ImageView* m_pView;
+    std::unique_ptr<DocumentHistory> m_pHistory;
+    std::unique_ptr<BackgroundOperation> m_pRun;
 };
 
 // A file name as the file system wants it.

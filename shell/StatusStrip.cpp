@@ -1,7 +1,10 @@
 #include "shell/StatusStrip.h"
 
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPushButton>
 #include <QResizeEvent>
 
 #include "platform/DesignFace.h"
@@ -58,7 +61,8 @@ StatusStrip::StatusStrip(QWidget* pParent)
       m_pZoom(makePane(this, "lblZoom", QString())),
       m_pImage(makePane(this, "lblImage", QString())),
       m_pSize(makePane(this, "lblSize", QString())),
-      m_pProgress(new ProgressBar(this)) {
+      m_pProgress(new ProgressBar(this)),
+      m_pCancel(new QPushButton(QStringLiteral("Cancel"), this)) {
     setObjectName("picStatus");
     m_pProgress->setObjectName("prgMain");
     // The bar's saved settings: a smooth bar with the minimum 1, the rest at their defaults.
@@ -68,6 +72,10 @@ StatusStrip::StatusStrip(QWidget* pParent)
     m_pProgress->ReadProperties(cBag);
     m_pProgress->hide();
     m_pProgress->raise();
+    m_pCancel->setObjectName("cmdCancel");
+    m_pCancel->setFont(DesignFont(8.25));
+    m_pCancel->setFocusPolicy(Qt::NoFocus);   // the keys stay with the pictures
+    m_pCancel->hide();
     setFixedHeight(kHeight / TwipsPerPixelY(this));
     // The zoom pane holds " 1600%" whole: the text, the border on both sides, the indent
     // before the text and a few pixels to spare.
@@ -132,6 +140,20 @@ void StatusStrip::Place() {
     m_pStatus->setGeometry(m_lStatusLeft / p, iTop, m_lStatusWidth / p, iHeight);
     m_pProgress->setGeometry(m_lStatusLeft / p, iTop, m_lProgressWidth / p, iHeight);
     for (const RightPane& t : m_right) t.pWidget->setGeometry(t.lLeft / p, iTop, t.lWidth / p, iHeight);
+    if (m_pCancel->isVisibleTo(this)) {
+        const int iLeft = m_lStatusLeft / p;
+        const int iWidth = m_lProgressWidth / p;
+        const int iButton = std::min(m_pCancel->sizeHint().width(), iWidth / 3);
+        const int iBar = iWidth / 2;
+        m_pProgress->setGeometry(iLeft + iBar, iTop, iWidth - iBar - iButton, iHeight);
+        m_pCancel->setGeometry(iLeft + iWidth - iButton, iTop, iButton, iHeight);
+        m_pCancel->raise();
+    }
+}
+
+void StatusStrip::SetCancelShown(bool bShown) {
+    m_pCancel->setVisible(bShown);
+    Place();
 }
 
 void StatusStrip::resizeEvent(QResizeEvent* pEvent) {

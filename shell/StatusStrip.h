@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+class QPushButton;
+
 namespace tintorel {
 
 class ProgressBar;
@@ -63,6 +65,12 @@ public:
     // loop.
     void RepaintNow();
 
+    // While an operation runs in the background: a Cancel button (cmdCancel) at the end of
+    // the message pane, and the bar beside it over the pane's second half, so that what the
+    // message pane says stays readable.
+    void SetCancelShown(bool bShown);
+    QPushButton* cmdCancel() const { return m_pCancel; }
+
     StatusPane* lblStatus() const { return m_pStatus; }
     StatusPane* lblZoom() const { return m_pZoom; }
     StatusPane* lblImage() const { return m_pImage; }
@@ -101,6 +109,7 @@ private:
     StatusPane* m_pSize;
     ProgressBar* m_pProgress;
     std::vector<RightPane> m_right;
+    QPushButton* m_pCancel;
     std::int32_t m_lStatusLeft = 0;   // m: the margin on both sides of the strip
     std::int32_t m_lStatusWidth = kStatusWidth;
     std::int32_t m_lProgressWidth = kStatusWidth;

@@ -15,6 +15,7 @@
 #include <QSessionManager>
 #include <QVBoxLayout>
 
+#include "documents/DocumentNames.h"
 #include "documents/FileNameBytes.h"
 #include "documents/ImageView.h"
 #include "documents/RecoveryStore.h"
@@ -30,6 +31,7 @@
 #include "shell/BrowserOpener.h"
 #include "dialogs/DialogFactory.h"
 #include "shell/DropTarget.h"
+#include "shell/HistoryCommands.h"
 #include "shell/ParameterAskers.h"
 #include "shell/PicturePrinter.h"
 #include "shell/ShellEx.h"
@@ -171,7 +173,9 @@ void mfrmMain::BuildMenus() {
     // Print Preview sits below Print, outside the numbered items.
     QAction* pPreview = new QAction(QStringLiteral("Print Pre&view..."), pFile);
     pPreview->setObjectName("mnuFilePrintPreview");
-    connect(pPreview, &QAction::triggered, this, [this] { Guarded([this] { PrintActiveImage(true); }); });
+    connect(pPreview, &QAction::triggered, this, [this] {
+        if (!RefusedWhileBusy()) Guarded([this] { PrintActiveImage(true); });
+    });
     pFile->insertAction(m_aFile[4], pPreview);
 
     QMenu* pEdit = pBar->addMenu(QStringLiteral("&Edit"));
@@ -188,6 +192,8 @@ void mfrmMain::BuildMenus() {
     QMenu* pColors = pBar->addMenu(QStringLiteral("&Colors"));
     pColors->setObjectName("mnuColorTOP");
     BuildOperationMenus(pImage, pColors);
+    m_pHistoryCommands = new HistoryCommands(*this, pEdit, pImage);
+    BuildCancelCommand();
 
     m_pWindowMenu = pBar->addMenu(QStringLiteral("&Window"));
     m_pWindowMenu->setObjectName("mnuWindowTop");
@@ -254,8 +260,7 @@ void mfrmMain::RefreshWindowList() {
     m_windowListActions.append(m_pWindowMenu->addSeparator());
     int iNumber = 1;
     for (QMdiSubWindow* pWindow : windows) {
-        QString sTitle = pWindow->windowTitle();
-        sTitle.replace(QStringLiteral("[*][*]"), QStringLiteral("[*]"));
+        const QString sTitle = ShownWindowTitle(pWindow->windowTitle(), pWindow->isWindowModified());
         const QString sPrefix = iNumber <= 9 ? QStringLiteral("&%1 ").arg(iNumber) : QStringLiteral("%1 ").arg(iNumber);
         QAction* pAction = m_pWindowMenu->addAction(sPrefix + escapeAmpersands(sTitle));
         pAction->setCheckable(true);
@@ -320,6 +325,7 @@ void mfrmMain::SaveMRU() {
 }
 
 void mfrmMain::MDIForm_QueryUnload(bool& bCancel, int iUnloadMode) {
+    CancelOperationAndWait();
     if (iUnloadMode != vbAppWindows && iUnloadMode != vbAppTaskManager && !m_bAskingDone) {
         PruneLoadedWindows();
         const QList<QPointer<QWidget>> walk = m_loaded;
@@ -346,6 +352,8 @@ bool mfrmMain::EndSession(bool bAllowsInteraction) {
 }
 
 void mfrmMain::Terminate() {
+    // A running operation writes the picture: it is put back first, and that is what is kept.
+    CancelOperationAndWait();
     if (m_pRecovery != nullptr) m_pRecovery->KeepChangedFiles();
     m_iUnloadMode = vbAppTaskManager;
     close();
@@ -376,16 +384,15 @@ void mfrmMain::SetStatus(const QString& sMain, const QString& sImage, const QStr
 void mfrmMain::SetProgressMax(std::int32_t lValue) { m_pStatus->prgMain()->SetMax(lValue); }
 void mfrmMain::SetProgressValue(std::int32_t lValue) {
     m_pStatus->prgMain()->SetPosition(lValue);
-    // No event loop runs while an operation reports: the strip and its bar are painted now
-    // (the relay calls at most once in its repaint interval). Letting events in instead
-    // would let input in too.
+    // The strip and its bar are painted now (the relay calls at most once in its repaint
+    // interval), whatever else the event loop has waiting.
     m_pStatus->RepaintNow();
 }
 
 void mfrmMain::SetShowProgress(bool bShow) {
     ProgressBar* pBar = m_pStatus->prgMain();
     pBar->setVisible(bShow);
-    // No event loop runs during an operation: the bar is drawn now.
+    // The bar is drawn now, before the operation's first position arrives.
     if (bShow) pBar->repaint();
 }
 
@@ -443,6 +450,7 @@ QList<frmImage*> mfrmMain::Documents() const {
 frmImage* mfrmMain::NewDocument() {
     auto* pImage = new frmImage(*this);
     AddLoadedWindow(pImage);
+    m_pHistoryCommands->Watch(*pImage);
     return pImage;
 }
 
@@ -602,7 +610,8 @@ void mfrmMain::CombineImages() {
     if (!tChoice) return;
     frmImage* pImage = NewDocument();
     ShowDocument(pImage);
-    if (!pImage->Combine(*tChoice)) {
+    const QPointer<frmImage> pAlive(pImage);   // it may be closed while the combination runs
+    if (!pImage->Combine(*tChoice) && pAlive) {
         pImage->CloseWithApplication();
         delete pImage;
     }
@@ -614,6 +623,7 @@ void mfrmMain::ShowAbout() {
 }
 
 void mfrmMain::RunMenuOperation(const OperationInfo& op) {
+    if (RefusedWhileBusy()) return;
     Guarded([&] {
         frmImage* pImage = nullptr;
         if (!GetActiveImage(pImage)) return;
@@ -622,6 +632,7 @@ void mfrmMain::RunMenuOperation(const OperationInfo& op) {
 }
 
 void mfrmMain::mnuFile_Click(int Index) {
+    if ((Index == 1 || Index == 3) && RefusedWhileBusy()) return;
     Guarded([&] {
         switch (Index) {
             case 0: OpenImageFile(QString()); break;
@@ -641,6 +652,7 @@ void mfrmMain::mnuFile_Click(int Index) {
 }
 
 void mfrmMain::mnuEdit_Click(int Index) {
+    if (RefusedWhileBusy()) return;
     Guarded([&] {
         if (Index == 1) {
             frmImage* pImage = nullptr;

@@ -25,6 +25,7 @@ class BrowserOpener;
 class DialogFactory;
 class RecoveryStore;
 class cDIBSection;
+class HistoryCommands;
 class ModalWindow;
 class StatusStrip;
 class ViewCommands;
@@ -82,6 +83,7 @@ public:
     void SetProgressMax(std::int32_t lValue) override;
     void SetProgressValue(std::int32_t lValue) override;
     void SetShowProgress(bool bShow) override;
+    void SetBusy(bool bBusy) override;
     int ProgressPixels() const override;
     void AddMRUFile(const QString& sFIle) override;
     frmImage* LoadedImage(std::int32_t lPosition) const override;
@@ -103,6 +105,14 @@ public:
     void RunMenuOperation(const OperationInfo& op);
 
     bool GetActiveImage(frmImage*& pImage);
+    // True, saying so in the status line, while an operation runs: the commands that act on
+    // pictures are ignored then.
+    bool RefusedWhileBusy();
+    HistoryCommands& History() const { return *m_pHistoryCommands; }
+    // Esc and the Cancel button: the running operation is asked to stop.
+    void CancelOperation();
+    // The program is closing: the running operation is cancelled and its picture put back.
+    void CancelOperationAndWait();
     void OpenImageFile(const QString& sName);
     // Shows a picture restored from a session that ended without closing, as a changed
     // document under sName, or a new "Image n" when it had no file; nullptr when it can't.
@@ -144,6 +154,7 @@ protected:
 private:
     void BuildMenus();
     void BuildOperationMenus(QMenu* pImageMenu, QMenu* pColorsMenu);
+    void BuildCancelCommand();
     void RefreshWindowList();
     frmImage* NewDocument();
     void ShowDocument(frmImage* pImage);
@@ -177,6 +188,7 @@ private:
     std::array<QAction*, 3> m_aHelp{};
     QAction* m_pCloseImage = nullptr;
     ViewCommands* m_pViewCommands = nullptr;
+    HistoryCommands* m_pHistoryCommands = nullptr;
     cMRUFileList m_cMRU;
     std::int32_t m_lNewImageCounter = 0;
     mutable QList<QPointer<QWidget>> m_loaded;

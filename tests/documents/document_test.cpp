@@ -52,6 +52,9 @@ public:
     QStringList calls;
 };
 
+// The caption as the title bar shows it, with the changed mark.
+QString shownTitle(const QWidget* pWindow) { return ShownWindowTitle(pWindow->windowTitle(), pWindow->isWindowModified()); }
+
 std::uint32_t g_uNow = 0;
 std::uint32_t fakeClock() { return g_uNow; }
 
@@ -136,7 +139,7 @@ void DocumentTest::openFile() {
         QVERIFY(wb.boxes.shown.empty());
         QCOMPARE(pImage->FileName(), sPath);
         QCOMPARE(pImage->FileTitle(), QFileInfo(sPath).fileName());
-        QCOMPARE(pImage->windowTitle(), "Image: " + sPath);
+        QCOMPARE(shownTitle(pImage), "Image: " + sPath);
         QCOMPARE(wb.StatusText(), " Opened " + sPath + ".");
         QCOMPARE(wb.ImageText(), " " + QFileInfo(sPath).fileName());
         QCOMPARE(wb.SizeText(), " " + size);
@@ -183,8 +186,8 @@ void DocumentTest::namesAndTitles() {
     TestFolder folder;
     frmImage* pImage = wb.Open(folder.WriteBitmap("odd[*]name.bmp", 4, 4, 3));
     QVERIFY(pImage != nullptr);
-    QCOMPARE(pImage->windowTitle().replace("[*][*]", "[*]"), "Image: " + folder.Path("odd[*]name.bmp"));
-    QCOMPARE(pImage->windowTitle(), PlainWindowTitle("Image: " + folder.Path("odd[*]name.bmp")));
+    QCOMPARE(shownTitle(pImage), "Image: " + folder.Path("odd[*]name.bmp"));
+    QCOMPARE(pImage->windowTitle(), PlainWindowTitle("Image: " + folder.Path("odd[*]name.bmp")) + "[*]");
 }
 
 void DocumentTest::saveWritesTheBitmapAndReopensTheSame() {
@@ -200,7 +203,7 @@ void DocumentTest::saveWritesTheBitmapAndReopensTheSame() {
     QCOMPARE(wb.chooser.requests.back().sFileName, folder.Path("holiday.bmp"));   // the suggestion
     QVERIFY(!pImage->Dirty());
     QCOMPARE(pImage->FileName(), sTarget);
-    QCOMPARE(pImage->windowTitle(), "Image: " + sTarget);
+    QCOMPARE(shownTitle(pImage), "Image: " + sTarget);
     QCOMPARE(QString::fromStdString(wb.main->MRUFiles().file(1)), sTarget);
     QVERIFY(SamePixels(readBack(sTarget), pImage->Picture()));
     frmImage* pAgain = wb.Open(sTarget);
@@ -534,7 +537,7 @@ void DocumentTest::combineTakesTheTopLeftOfBothSources() {
     QCOMPARE(pNew->ImageWidth(), 60);
     QCOMPARE(pNew->ImageHeight(), 80);
     QCOMPARE(pNew->FileName(), QString("Image 1"));
-    QCOMPARE(pNew->windowTitle(), QString("Image: Image 1"));
+    QCOMPARE(shownTitle(pNew), QString("Image: Image 1*"));
     QVERIFY(pNew->Dirty());
     QCOMPARE(pNew->WorkBuffer().Width(), 60);
     // The top-left part as displayed: display row y is memory row Height - 1 - y.
@@ -575,7 +578,7 @@ void DocumentTest::copyAndPaste() {
     frmImage* pPasted = wb.main->Documents().back();
     QVERIFY(pPasted != pImage);
     QCOMPARE(pPasted->FileName(), QString("Image 1"));
-    QVERIFY(!pPasted->Dirty());
+    QVERIFY(pPasted->Dirty());   // it has no file: closing asks
     QVERIFY(SamePixels(pPasted->Picture(), pImage->Picture()));
     QCOMPARE(wb.main->MRUFiles().FileCount(), lMru);
     QCOMPARE(wb.StatusText(), QString(" Pasted as Image 1."));   // not the temporary file's name

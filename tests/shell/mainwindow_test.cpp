@@ -141,7 +141,7 @@ void MainWindowTest::captionAndFixedMenus() {
 void MainWindowTest::imageAndColorsMenus() {
     Workbench wb;
     const QMenu* pImage = topMenu(wb, "mnuImageTOP");
-    QCOMPARE(itemsOf(pImage), QStringList({"&Softening Filters >", "S&harpening Filters >", "&Special Filters >",
+    QCOMPARE(itemsOf(pImage), QStringList({"R&epeat", "-", "&Softening Filters >", "S&harpening Filters >", "&Special Filters >",
                                            "&Custom Defined Filters...", "-", "&Resample...", "-", "Co&mbine..."}));
     QCOMPARE(itemsOf(menuNamed(pImage, "&Softening Filters")), QStringList({"Soften", "Soften More", "Blur", "Blur More"}));
     QCOMPARE(itemsOf(menuNamed(pImage, "S&harpening Filters")), QStringList({"Sharpen", "Sharpen More", "Unsharp"}));

@@ -17,6 +17,7 @@
 
 #include "StandIns.h"
 #include "Workbench.h"
+#include "documents/DocumentNames.h"
 #include "documents/EndedSessions.h"
 #include "documents/FileNameBytes.h"
 #include "documents/RecoveryFile.h"
@@ -364,12 +365,14 @@ void RecoveryTest::yesRestoresEachPictureChanged() {
     QVERIFY(!QFile::exists(sUnfinished));
     QVERIFY(SamePixels(documents[0]->Picture(), cFirst));
     QCOMPARE(documents[0]->FileName(), QStringLiteral("/home/u/photo.jpg"));
-    QCOMPARE(documents[0]->windowTitle(), QStringLiteral("Image: /home/u/photo.jpg"));
+    QCOMPARE(ShownWindowTitle(documents[0]->windowTitle(), documents[0]->isWindowModified()),
+             QStringLiteral("Image: /home/u/photo.jpg*"));
     QVERIFY(documents[0]->HasFile());
     // Without a file the picture takes the next untitled number.
     QVERIFY(SamePixels(documents[1]->Picture(), cSecond));
     QCOMPARE(documents[1]->FileName(), QStringLiteral("Image 1"));
-    QCOMPARE(documents[1]->windowTitle(), QStringLiteral("Image: Image 1"));
+    QCOMPARE(ShownWindowTitle(documents[1]->windowTitle(), documents[1]->isWindowModified()),
+             QStringLiteral("Image: Image 1*"));
     QVERIFY(!documents[1]->HasFile());
     for (const frmImage* p : documents) QVERIFY(p->Dirty());
     QCOMPARE(wb.StatusText(), QStringLiteral(" Restored 2 unsaved pictures."));
