@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include <immintrin.h>
+
 #include "engine/tone_worker.h"
 #include "host/core/random.h"
 #include "host/core/vector_dispatch.h"
@@ -327,34 +329,36 @@ TINTOREL_ALWAYS_INLINE void updatePairProducts(PairProducts& t, std::uint32_t uF
 }
 
 // The noise on the pair's 192 bytes at p, none of whose values falls halfway: noiseBlock's
-// arithmetic on a chunk of 64 bytes at a time.
+// arithmetic, 64 bytes at a time, with two steps fewer. The bias has 0 in its low 16 bits, so
+// the high half of b x range + bias is the high half of b x range plus the bias's: added to
+// the halves once they are gathered, two additions a chunk instead of four. And p + o clamped to
+// 0..255 is, with p moved to -128..127 (its top bit flipped), one saturating signed addition.
 template <bool bRandom>
-TINTOREL_ALWAYS_INLINE void noisePair(const Noise& n, PairProducts& t, std::uint8_t* __restrict p, std::uint64_t uPairDraw) {
+TINTOREL_TARGET_AVX512 TINTOREL_ALWAYS_INLINE void noisePair(const Noise& n, PairProducts& t, std::uint8_t* __restrict p,
+                                                             std::uint64_t uPairDraw) {
     const BlockKeys k = blockKeys(n.cRandom, uPairDraw, kPairDraws - 1);
     updatePairProducts<bRandom>(t, k.uFirstLow);
+    const auto uHighBias = static_cast<std::uint16_t>(n.uBias >> 16);
     for (int q = 0; q < 3; ++q) {
         U32x16 r[4];
-        for (int v = 0; v < 4; ++v) r[v] = (bitsOf(k, t.aChannel[q][v]) >> 8) * n.uRange + n.uBias;
+        for (int v = 0; v < 4; ++v) r[v] = (bitsOf(k, t.aChannel[q][v]) >> 8) * n.uRange;
 #define TINTOREL_HIGH_HALVES                                                                                          \
     1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31, 33, 35, 37, 39, 41, 43, 45, 47, 49, 51, 53, 55, 57, 59, \
         61, 63
-        const U16x32 a = __builtin_shufflevector((U16x32)r[0], (U16x32)r[1], TINTOREL_HIGH_HALVES);
-        const U16x32 b = __builtin_shufflevector((U16x32)r[2], (U16x32)r[3], TINTOREL_HIGH_HALVES);
+        const U16x32 a = __builtin_shufflevector((U16x32)r[0], (U16x32)r[1], TINTOREL_HIGH_HALVES) + uHighBias;
+        const U16x32 b = __builtin_shufflevector((U16x32)r[2], (U16x32)r[3], TINTOREL_HIGH_HALVES) + uHighBias;
 #undef TINTOREL_HIGH_HALVES
-        const I8x64 o = (I8x64)((b & 0xFF00) | (a >> 8));
-        const U8x64 m = (U8x64)(o > 0 ? o : I8x64{});
-        U8x64 before;
-        std::memcpy(&before, p + 64 * q, sizeof before);
-        const U8x64 lowest = m - (U8x64)o, highest = ~m;
-        const U8x64 raised = before > lowest ? before : lowest;
-        U8x64 after = (raised < highest ? raised : highest) + (U8x64)o;
+        const __m512i o = (__m512i)((b & 0xFF00) | (a >> 8));
+        const __m512i uTop = _mm512_set1_epi8(static_cast<char>(0x80));
+        const __m512i before = _mm512_loadu_si512(p + 64 * q);
+        __m512i after = _mm512_xor_si512(_mm512_adds_epi8(_mm512_xor_si512(before, uTop), o), uTop);
         if constexpr (bRandom) {
             const U32x16 uFirst = (U32x16)(bitsOf(k, t.aPixel[q][0]) >= n.uChangeFrom);
             const U32x16 uSecond = (U32x16)(bitsOf(k, t.aPixel[q][1]) >= n.uChangeFrom);
             const U8x64 change = (U8x64)load16(kPairLayout.uFirstPixelBytes[q]) != 0 ? (U8x64)uFirst : (U8x64)uSecond;
-            after = change != 0 ? after : before;
+            after = (__m512i)((U8x64)change != 0 ? (U8x64)after : (U8x64)before);
         }
-        std::memcpy(p + 64 * q, &after, sizeof after);
+        _mm512_storeu_si512(p + 64 * q, after);
     }
 }
 
@@ -414,7 +418,7 @@ TINTOREL_ALWAYS_INLINE void narrowNoiseRun(const Noise& n, std::uint8_t* p, std:
 // The same with whole pairs where they lie in the run and neither of their blocks holds a
 // halfway value; blocks otherwise.
 template <bool bRandom>
-TINTOREL_ALWAYS_INLINE void narrowNoiseRunInPairs(const Noise& n, std::uint8_t* p, std::int32_t lCount, std::uint64_t uFirstDraw) {
+TINTOREL_TARGET_AVX512 TINTOREL_ALWAYS_INLINE void narrowNoiseRunInPairs(const Noise& n, std::uint8_t* p, std::int32_t lCount, std::uint64_t uFirstDraw) {
     OffsetProducts t;
     PairProducts tPair;
     NoiseCursor c = noiseCursor(n, p, lCount, uFirstDraw);
@@ -498,7 +502,7 @@ TINTOREL_ALWAYS_INLINE void noiseRun(Form eForm, const Noise& n, std::uint8_t* p
     if (eForm == Form::Wide) wideNoiseRun(n, p, lCount, uFirstDraw);
 }
 
-TINTOREL_ALWAYS_INLINE void noiseRunInPairs(Form eForm, const Noise& n, std::uint8_t* p, std::int32_t lCount, std::uint64_t uFirstDraw) {
+TINTOREL_TARGET_AVX512 TINTOREL_ALWAYS_INLINE void noiseRunInPairs(Form eForm, const Noise& n, std::uint8_t* p, std::int32_t lCount, std::uint64_t uFirstDraw) {
     if (eForm == Form::Narrow) narrowNoiseRunInPairs<false>(n, p, lCount, uFirstDraw);
     if (eForm == Form::NarrowRandom) narrowNoiseRunInPairs<true>(n, p, lCount, uFirstDraw);
     if (eForm == Form::Wide) wideNoiseRun(n, p, lCount, uFirstDraw);
