@@ -29,6 +29,7 @@
 #include "compare_row.h"
 #include "compare_timing.h"
 #include "engine/OperationTable.h"
+#include "host/core/large_memory.h"
 #include "host/core/thread_pool.h"
 #include "support/pictures.h"
 
@@ -211,10 +212,13 @@ int main(int argc, char** argv) {
         {"Apply palette (216ie)", "palette", none, "(no OpenCV call; memcpy shown)", nullptr},
     };
 
+    // The buffers a resampling left are given back before the next run, so their unmapping (on
+    // a thread of its own) doesn't overlap the run timed.
     auto restore = [&] {
         if (cPicture.Width() != kWidth || cPicture.Height() != kHeight) {
             cPicture = test::copyOf(cInput);
             cWork = test::copyOf(cInput);
+            host::WaitForUnmapping();
         }
         std::memcpy(cPicture.DIBSectionBitsPtr(), cInput.DIBSectionBitsPtr(), cInput.ByteSize());
     };
@@ -228,8 +232,29 @@ int main(int argc, char** argv) {
                     }};
     };
 
+    // The floor of an enlargement to 9000 x 6000: its new picture is fresh memory, which the
+    // system clears page by page as the threads first write it; OpenCV's output is made once.
+    cDIBSection cFresh;
+    auto writeRows = [](std::uint8_t* p, std::size_t uStride, int iRows, int iThreads) {
+        onRowStrips(iRows, iThreads, [&](int r0, int r1) { std::memset(p + r0 * uStride, 0x55, (r1 - r0) * uStride); });
+    };
+    auto freshSide = [&](int iThreads) {
+        return Side{[&] {
+                        cFresh = cDIBSection();
+                        host::WaitForUnmapping();
+                    },
+                    [&, iThreads] {
+                        if (!cFresh.Create(9000, 6000)) std::abort();
+                        writeRows(cFresh.DIBSectionBitsPtr(), static_cast<std::size_t>(cFresh.BytesPerScanLine()), 6000, iThreads);
+                    }};
+    };
+    auto warmSide = [&](int iThreads) {
+        return Side{{}, [&, iThreads] { writeRows(up.data, up.step, 6000, iThreads); }};
+    };
+
     std::vector<CompareRow> rows;
     rows.push_back({"memcpy of the picture", "std::memcpy (in N row strips)", memcpySide, memcpySide});
+    rows.push_back({"fresh 9000 x 6000 written", "memset of the same bytes made once (in N row strips)", freshSide, warmSide});
     for (const Row& row : table) {
         OpArgs args = row.args;
         if (row.sWord == "palette") args.sPaletteFile = TINTOREL_PALETTE_FILE;
