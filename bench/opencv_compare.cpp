@@ -163,18 +163,19 @@ int main(int argc, char** argv) {
     // Outputs and intermediates are made once and reused, as a program calling OpenCV in a
     // loop would: fresh memory would add the system's page clearing to OpenCV's side.
     cv::Mat dst(kHeight, kWidth, CV_8UC3), hls(kHeight, kWidth, CV_8UC3), gray(kHeight, kWidth, CV_8UC1);
-    cv::Mat down(2000, 3000, CV_8UC3), up(6000, 9000, CV_8UC3);
+    cv::Mat down(2000, 3000, CV_8UC3), up(6000, 9000, CV_8UC3), nearHalf(2001, 3001, CV_8UC3);
 
     OpArgs none, hue, add, dark;
     hue.fHue = 2.0f;
     add.combine = {1, nullptr, &cSecond, 1, 0, 1, 0};
     dark.combine = {2, nullptr, &cSecond};
-    OpArgs k5, k7, k9, toDown, toUp;
+    OpArgs k5, k7, k9, toDown, toUp, toNearHalf;
     k5.kernel = onesKernel(5);
     k7.kernel = onesKernel(7);
     k9.kernel = onesKernel(9);
     toDown.size = {3000, 2000};
     toUp.size = {9000, 6000};
+    toNearHalf.size = {3001, 2001};
     auto customKernel = [](int iSide) { return cv::Mat(iSide, iSide, CV_32F, cv::Scalar(1.0f / float(iSide * iSide))); };
     auto filter2D = [&](cv::Mat kernel) { return [&, kernel] { cv::filter2D(src, dst, -1, kernel); }; };
     auto hlsRoundTrip = [&] {
@@ -202,6 +203,10 @@ int main(int argc, char** argv) {
         {"Darken (fade 240)", "darken", none, "src.convertTo(dst, -1, 240/255.)", [&] { src.convertTo(dst, -1, 240.0 / 255.0); }},
         {"Resample to 3000 x 2000", "resample", toDown, "cv::resize(src, dst, {3000, 2000}, INTER_LINEAR)",
          [&] { cv::resize(src, down, {3000, 2000}, 0, 0, cv::INTER_LINEAR); }},
+        // At exactly half the size cv::resize averages each 2 x 2 square (INTER_AREA's result, byte
+        // for byte); one pixel more each way makes it blend as Tintorel does.
+        {"Resample to 3001 x 2001", "resample", toNearHalf, "cv::resize(src, dst, {3001, 2001}, INTER_LINEAR)",
+         [&] { cv::resize(src, nearHalf, {3001, 2001}, 0, 0, cv::INTER_LINEAR); }},
         {"Resample to 9000 x 6000", "resample", toUp, "cv::resize(src, dst, {9000, 6000}, INTER_LINEAR)",
          [&] { cv::resize(src, up, {9000, 6000}, 0, 0, cv::INTER_LINEAR); }},
         {"Add images", "add", add, "cv::addWeighted(src, 1, second, 1, 0, dst)",
