@@ -339,9 +339,12 @@ TINTOREL_TARGET_AVX512 TINTOREL_ALWAYS_INLINE void noisePair(const Noise& n, Pai
     const BlockKeys k = blockKeys(n.cRandom, uPairDraw, kPairDraws - 1);
     updatePairProducts<bRandom>(t, k.uFirstLow);
     const auto uHighBias = static_cast<std::uint16_t>(n.uBias >> 16);
+    // All twelve draws' vectors first: twelve independent chains of multiplies side by side.
+    U32x16 aScaled[3][4];
+    for (int q = 0; q < 3; ++q)
+        for (int v = 0; v < 4; ++v) aScaled[q][v] = (bitsOf(k, t.aChannel[q][v]) >> 8) * n.uRange;
     for (int q = 0; q < 3; ++q) {
-        U32x16 r[4];
-        for (int v = 0; v < 4; ++v) r[v] = (bitsOf(k, t.aChannel[q][v]) >> 8) * n.uRange;
+        const U32x16 (&r)[4] = aScaled[q];
 #define TINTOREL_HIGH_HALVES                                                                                          \
     1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31, 33, 35, 37, 39, 41, 43, 45, 47, 49, 51, 53, 55, 57, 59, \
         61, 63
