@@ -88,6 +88,19 @@ BENCHMARK(BM_AddNoise)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// The same noise on a strip of 6000 x 40 (720 KB) that stays in the core's cache: the
+// arithmetic of the draws alone, without the memory traffic. Pixels per second, one thread.
+void BM_AddNoiseInCache(benchmark::State& state) {
+    host::SeedRandom(1);
+    const bool bRandom = state.range(0) != 0;
+    cDIBSection c = test::makeNoisePicture(kWidth, 40, 1);
+    cImageProcessDIB cEngine;
+    cEngine.SetThreadCount(1);
+    for (auto _ : state) cEngine.AddNoise(c, 20, bRandom);
+    state.SetItemsProcessed(state.iterations() * std::int64_t{kWidth} * 40);
+}
+BENCHMARK(BM_AddNoiseInCache)->Arg(0)->Arg(1)->ArgNames({"random"})->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 void BM_BlackAndWhite(benchmark::State& state) {
     static cDIBSection cTo = test::makeNoisePicture(kWidth, kHeight, 3);
     runOnCopy(state, [](cImageProcessDIB& e, cDIBSection& c) { e.BlackAndWhite(c, cTo); });

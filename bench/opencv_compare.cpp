@@ -30,6 +30,7 @@
 #include "compare_row.h"
 #include "compare_timing.h"
 #include "engine/OperationTable.h"
+#include "host/core/large_memory.h"
 #include "host/core/thread_pool.h"
 #include "support/pictures.h"
 
@@ -163,7 +164,7 @@ int main(int argc, char** argv) {
     // Outputs and intermediates are made once and reused, as a program calling OpenCV in a
     // loop would: fresh memory would add the system's page clearing to OpenCV's side.
     cv::Mat dst(kHeight, kWidth, CV_8UC3), hls(kHeight, kWidth, CV_8UC3), gray(kHeight, kWidth, CV_8UC1);
-    cv::Mat down(2000, 3000, CV_8UC3), up(6000, 9000, CV_8UC3);
+    cv::Mat down(2000, 3000, CV_8UC3), up(6000, 9000, CV_8UC3), nearHalf(2001, 3001, CV_8UC3);
 
     const std::optional<OperationParams> none;
     const OperationParams hue = HueParams{2.0f};
@@ -171,6 +172,7 @@ int main(int argc, char** argv) {
     const OperationParams dark = CombineParams{2, nullptr, &cSecond};
     const OperationParams k5 = onesKernel(5), k7 = onesKernel(7), k9 = onesKernel(9);
     const OperationParams toDown = SizeParams{3000, 2000}, toUp = SizeParams{9000, 6000};
+    const OperationParams toNearHalf = SizeParams{3001, 2001};
     auto customKernel = [](int iSide) { return cv::Mat(iSide, iSide, CV_32F, cv::Scalar(1.0f / float(iSide * iSide))); };
     auto filter2D = [&](cv::Mat kernel) { return [&, kernel] { cv::filter2D(src, dst, -1, kernel); }; };
     auto hlsRoundTrip = [&] {
@@ -198,6 +200,10 @@ int main(int argc, char** argv) {
         {"Darken (fade 240)", "darken", none, "src.convertTo(dst, -1, 240/255.)", [&] { src.convertTo(dst, -1, 240.0 / 255.0); }},
         {"Resample to 3000 x 2000", "resample", toDown, "cv::resize(src, dst, {3000, 2000}, INTER_LINEAR)",
          [&] { cv::resize(src, down, {3000, 2000}, 0, 0, cv::INTER_LINEAR); }},
+        // At exactly half the size cv::resize averages each 2 x 2 square (INTER_AREA's result, byte
+        // for byte); one pixel more each way makes it blend as Tintorel does.
+        {"Resample to 3001 x 2001", "resample", toNearHalf, "cv::resize(src, dst, {3001, 2001}, INTER_LINEAR)",
+         [&] { cv::resize(src, nearHalf, {3001, 2001}, 0, 0, cv::INTER_LINEAR); }},
         {"Resample to 9000 x 6000", "resample", toUp, "cv::resize(src, dst, {9000, 6000}, INTER_LINEAR)",
          [&] { cv::resize(src, up, {9000, 6000}, 0, 0, cv::INTER_LINEAR); }},
         {"Add images", "add", add, "cv::addWeighted(src, 1, second, 1, 0, dst)",
@@ -208,10 +214,13 @@ int main(int argc, char** argv) {
         {"Apply palette (216ie)", "palette", none, "(no OpenCV call; memcpy shown)", nullptr},
     };
 
+    // The buffers a resampling left are given back before the next run, so their unmapping (on
+    // a thread of its own) doesn't overlap the run timed.
     auto restore = [&] {
         if (cPicture.Width() != kWidth || cPicture.Height() != kHeight) {
             cPicture = test::copyOf(cInput);
             cWork = test::copyOf(cInput);
+            host::WaitForUnmapping();
         }
         std::memcpy(cPicture.DIBSectionBitsPtr(), cInput.DIBSectionBitsPtr(), cInput.ByteSize());
     };
@@ -225,8 +234,29 @@ int main(int argc, char** argv) {
                     }};
     };
 
+    // The floor of an enlargement to 9000 x 6000: its new picture is fresh memory, which the
+    // system clears page by page as the threads first write it; OpenCV's output is made once.
+    cDIBSection cFresh;
+    auto writeRows = [](std::uint8_t* p, std::size_t uStride, int iRows, int iThreads) {
+        onRowStrips(iRows, iThreads, [&](int r0, int r1) { std::memset(p + r0 * uStride, 0x55, (r1 - r0) * uStride); });
+    };
+    auto freshSide = [&](int iThreads) {
+        return Side{[&] {
+                        cFresh = cDIBSection();
+                        host::WaitForUnmapping();
+                    },
+                    [&, iThreads] {
+                        if (!cFresh.Create(9000, 6000)) std::abort();
+                        writeRows(cFresh.DIBSectionBitsPtr(), static_cast<std::size_t>(cFresh.BytesPerScanLine()), 6000, iThreads);
+                    }};
+    };
+    auto warmSide = [&](int iThreads) {
+        return Side{{}, [&, iThreads] { writeRows(up.data, up.step, 6000, iThreads); }};
+    };
+
     std::vector<CompareRow> rows;
     rows.push_back({"memcpy of the picture", "std::memcpy (in N row strips)", memcpySide, memcpySide});
+    rows.push_back({"fresh 9000 x 6000 written", "memset of the same bytes made once (in N row strips)", freshSide, warmSide});
     for (const Row& row : table) {
         const OperationInfo& op = *findOperation(row.sWord);
         OperationCall call = row.params ? OperationCall(op, *row.params) : OperationCall(op);

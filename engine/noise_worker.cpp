@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include <immintrin.h>
+
 #include "engine/tone_worker.h"
 #include "host/core/random.h"
 #include "host/core/vector_dispatch.h"
@@ -191,11 +193,14 @@ struct BlockKeys {
     std::uint32_t uFirstProduct, uFirstLow, uSecond;
 };
 
-TINTOREL_ALWAYS_INLINE BlockKeys blockKeys(const host::RandomStream& cRandom, std::uint64_t uBlockDraw) {
+// The same holds for any run of draws that starts at a multiple of a power of two up to 2^16,
+// uOffsets (one less than it) taking the place of 127.
+TINTOREL_ALWAYS_INLINE BlockKeys blockKeys(const host::RandomStream& cRandom, std::uint64_t uBlockDraw,
+                                           std::uint32_t uOffsets = kBlockDraws - 1) {
     const std::uint32_t uLow = static_cast<std::uint32_t>(uBlockDraw) ^ cRandom.KeyLow();
     const std::uint32_t uHigh = static_cast<std::uint32_t>(uBlockDraw >> 32) + cRandom.KeyHigh();
     const std::uint32_t uFirst = uLow ^ (uLow >> 16);
-    return {(uFirst & ~127u) * kHashMul1, uFirst & 127u, uHigh ^ (uHigh >> 16)};
+    return {(uFirst & ~uOffsets) * kHashMul1, uFirst & uOffsets, uHigh ^ (uHigh >> 16)};
 }
 
 // ((first & 127) ^ offset) x kHashMul1 for every offset of the layout. first & 127 changes only
@@ -216,9 +221,10 @@ TINTOREL_ALWAYS_INLINE void updateOffsetProducts(OffsetProducts& t, std::uint32_
     }
 }
 
-// BitsAt for the eight draws whose offset products are uOffsetProducts.
-TINTOREL_ALWAYS_INLINE U32x8 bits8(const BlockKeys& k, const U32x8& uOffsetProducts) {
-    U32x8 x = k.uFirstProduct + uOffsetProducts;
+// BitsAt for the eight (or sixteen) draws whose offset products are uOffsetProducts.
+template <class V>
+TINTOREL_ALWAYS_INLINE V bitsOf(const BlockKeys& k, const V& uOffsetProducts) {
+    V x = k.uFirstProduct + uOffsetProducts;
     x ^= x >> 15;
     x *= kHashMul2;
     x ^= k.uSecond;
@@ -235,7 +241,7 @@ TINTOREL_ALWAYS_INLINE void noiseBlock(const Noise& n, OffsetProducts& t, std::u
     updateOffsetProducts<bRandom>(t, k.uFirstLow);
     for (int q = 0; q < 3; ++q) {
         U32x8 r[4];
-        for (int v = 0; v < 4; ++v) r[v] = (bits8(k, t.aChannel[q][v]) >> 8) * n.uRange + n.uBias;
+        for (int v = 0; v < 4; ++v) r[v] = (bitsOf(k, t.aChannel[q][v]) >> 8) * n.uRange + n.uBias;
         // The four top bytes into the lanes' four bytes: in 16-bit halves, a takes r0's high
         // half and r2's, b r1's and r3's; the even bytes come from a moved down, the odd from b.
         const U16x16 a = __builtin_shufflevector((U16x16)(r[0] >> 16), (U16x16)r[2], 0, 17, 2, 19, 4, 21, 6, 23, 8, 25, 10, 27, 12, 29, 14, 31);
@@ -251,8 +257,8 @@ TINTOREL_ALWAYS_INLINE void noiseBlock(const Noise& n, OffsetProducts& t, std::u
         const U8x32 raised = before > lowest ? before : lowest;
         U8x32 after = (raised < highest ? raised : highest) + (U8x32)o;
         if constexpr (bRandom) {
-            const U32x8 uFirst = (U32x8)(bits8(k, t.aPixel[q][0]) >= n.uChangeFrom);
-            const U32x8 uSecond = (U32x8)(bits8(k, t.aPixel[q][1]) >= n.uChangeFrom);
+            const U32x8 uFirst = (U32x8)(bitsOf(k, t.aPixel[q][0]) >= n.uChangeFrom);
+            const U32x8 uSecond = (U32x8)(bitsOf(k, t.aPixel[q][1]) >= n.uChangeFrom);
             const U8x32 change = (U8x32)load8(kLayout.uFirstPixelBytes[q]) != 0 ? (U8x32)uFirst : (U8x32)uSecond;
             after = change != 0 ? after : before;
         }
@@ -260,34 +266,175 @@ TINTOREL_ALWAYS_INLINE void noiseBlock(const Noise& n, OffsetProducts& t, std::u
     }
 }
 
-// Blocks are aligned on the pixel numbers, not on the run: a run's first and last blocks may be
-// partial, and go through a copy (the pixels the run doesn't cover get draws that are thrown away).
+// ---- AVX-512: two blocks (64 pixels, 192 bytes, 256 draws from a multiple of 256) at a time,
+// sixteen draws a vector. Its bytes are three chunks of 64; vector v of chunk q holds in lane i
+// the draw of byte 64q + 2w + (v >= 2), w = i + 16 x (v is odd): the high 16-bit halves of
+// vectors 0 and 1 give the chunk's even bytes, those of 2 and 3 its odd ones. In random mode,
+// lane i of the two pixel vectors of chunk q holds the first draw of the first (second) pixel
+// of bytes 64q + 4i .. 64q + 4i + 3, as for blocks.
+using U32x16 = std::uint32_t __attribute__((vector_size(64)));
+using U16x32 = std::uint16_t __attribute__((vector_size(64)));
+using I8x64 = std::int8_t __attribute__((vector_size(64)));
+using detail::U8x64;
+constexpr std::int32_t kPairPixels = 2 * kBlockPixels;
+constexpr std::uint64_t kPairDraws = 2 * kBlockDraws;
+
+struct PairLayout {
+    std::uint32_t uChannelDraw[3][4][16];  // [chunk][vector][lane]: the draw within the pair
+    std::uint32_t uPixelDraw[3][2][16];    // [chunk][first or second pixel of the lane's bytes][lane]
+    std::uint32_t uFirstPixelBytes[3][16]; // [chunk][lane]: 0xFF in each byte of the lane's first pixel
+};
+
+constexpr PairLayout makePairLayout() {
+    PairLayout t{};
+    for (std::uint32_t q = 0; q < 3; ++q) {
+        for (std::uint32_t v = 0; v < 4; ++v)
+            for (std::uint32_t i = 0; i < 16; ++i) {
+                const std::uint32_t j = 64 * q + 2 * (i + 16 * (v % 2)) + v / 2;
+                t.uChannelDraw[q][v][i] = kDrawsPerPixel * (j / 3) + 1 + j % 3;
+            }
+        for (std::uint32_t i = 0; i < 16; ++i) {
+            const std::uint32_t uFirstByte = 64 * q + 4 * i, uFirstPixel = uFirstByte / 3;
+            t.uPixelDraw[q][0][i] = kDrawsPerPixel * uFirstPixel;
+            t.uPixelDraw[q][1][i] = kDrawsPerPixel * (uFirstPixel + 1);
+            for (std::uint32_t b = 0; b < 4; ++b)
+                if ((uFirstByte + b) / 3 == uFirstPixel) t.uFirstPixelBytes[q][i] |= 0xFFu << (8 * b);
+        }
+    }
+    return t;
+}
+constexpr PairLayout kPairLayout = makePairLayout();
+
+TINTOREL_ALWAYS_INLINE U32x16 load16(const std::uint32_t (&aLanes)[16]) {
+    U32x16 v;
+    std::memcpy(&v, aLanes, sizeof v);
+    return v;
+}
+
+// The pair's offset products, as OffsetProducts for blocks (first & 255 changes every 2^16 draws).
+struct PairProducts {
+    std::uint32_t uFirstLow = ~0u;
+    U32x16 aChannel[3][4] = {}, aPixel[3][2] = {};
+};
+
+template <bool bRandom>
+TINTOREL_ALWAYS_INLINE void updatePairProducts(PairProducts& t, std::uint32_t uFirstLow) {
+    if (t.uFirstLow == uFirstLow) return;
+    t.uFirstLow = uFirstLow;
+    for (int q = 0; q < 3; ++q) {
+        for (int v = 0; v < 4; ++v) t.aChannel[q][v] = (uFirstLow ^ load16(kPairLayout.uChannelDraw[q][v])) * kHashMul1;
+        if constexpr (bRandom)
+            for (int s = 0; s < 2; ++s) t.aPixel[q][s] = (uFirstLow ^ load16(kPairLayout.uPixelDraw[q][s])) * kHashMul1;
+    }
+}
+
+// The noise on the pair's 192 bytes at p, none of whose values falls halfway: noiseBlock's
+// arithmetic, 64 bytes at a time, with two steps fewer. The bias has 0 in its low 16 bits, so
+// the high half of b x range + bias is the high half of b x range plus the bias's: added to
+// the halves once they are gathered, two additions a chunk instead of four. And p + o clamped to
+// 0..255 is, with p moved to -128..127 (its top bit flipped), one saturating signed addition.
+template <bool bRandom>
+TINTOREL_TARGET_AVX512 TINTOREL_ALWAYS_INLINE void noisePair(const Noise& n, PairProducts& t, std::uint8_t* __restrict p,
+                                                             std::uint64_t uPairDraw) {
+    const BlockKeys k = blockKeys(n.cRandom, uPairDraw, kPairDraws - 1);
+    updatePairProducts<bRandom>(t, k.uFirstLow);
+    const auto uHighBias = static_cast<std::uint16_t>(n.uBias >> 16);
+    // All twelve draws' vectors first: twelve independent chains of multiplies side by side.
+    U32x16 aScaled[3][4];
+    for (int q = 0; q < 3; ++q)
+        for (int v = 0; v < 4; ++v) aScaled[q][v] = (bitsOf(k, t.aChannel[q][v]) >> 8) * n.uRange;
+    for (int q = 0; q < 3; ++q) {
+        const U32x16 (&r)[4] = aScaled[q];
+#define TINTOREL_HIGH_HALVES                                                                                          \
+    1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31, 33, 35, 37, 39, 41, 43, 45, 47, 49, 51, 53, 55, 57, 59, \
+        61, 63
+        const U16x32 a = __builtin_shufflevector((U16x32)r[0], (U16x32)r[1], TINTOREL_HIGH_HALVES) + uHighBias;
+        const U16x32 b = __builtin_shufflevector((U16x32)r[2], (U16x32)r[3], TINTOREL_HIGH_HALVES) + uHighBias;
+#undef TINTOREL_HIGH_HALVES
+        const __m512i o = (__m512i)((b & 0xFF00) | (a >> 8));
+        const __m512i uTop = _mm512_set1_epi8(static_cast<char>(0x80));
+        const __m512i before = _mm512_loadu_si512(p + 64 * q);
+        __m512i after = _mm512_xor_si512(_mm512_adds_epi8(_mm512_xor_si512(before, uTop), o), uTop);
+        if constexpr (bRandom) {
+            const U32x16 uFirst = (U32x16)(bitsOf(k, t.aPixel[q][0]) >= n.uChangeFrom);
+            const U32x16 uSecond = (U32x16)(bitsOf(k, t.aPixel[q][1]) >= n.uChangeFrom);
+            const U8x64 change = (U8x64)load16(kPairLayout.uFirstPixelBytes[q]) != 0 ? (U8x64)uFirst : (U8x64)uSecond;
+            after = (__m512i)((U8x64)change != 0 ? (U8x64)after : (U8x64)before);
+        }
+        _mm512_storeu_si512(p + 64 * q, after);
+    }
+}
+
+// Where a run's walk stands: the next pixel, its bytes, how many are left, and the next halfway
+// block at or after it.
+struct NoiseCursor {
+    std::uint8_t* p;
+    std::int32_t lCount;
+    std::uint64_t uPixel;
+    const std::uint32_t *pHalfway, *pEnd;
+
+    // Moves pHalfway on to the first halfway block at or after uBlock; whether it is uBlock.
+    TINTOREL_ALWAYS_INLINE bool Halfway(std::uint64_t uBlock) {
+        while (pHalfway != pEnd && *pHalfway < uBlock) ++pHalfway;
+        return pHalfway != pEnd && *pHalfway == uBlock;
+    }
+};
+
+TINTOREL_ALWAYS_INLINE NoiseCursor noiseCursor(const Noise& n, std::uint8_t* p, std::int32_t lCount, std::uint64_t uFirstDraw) {
+    const std::uint32_t* const pEnd = n.pHalfway + n.uHalfways;
+    return {p, lCount, uFirstDraw / kDrawsPerPixel, std::lower_bound(n.pHalfway, pEnd, static_cast<std::uint32_t>(uFirstDraw / kBlockDraws)),
+            pEnd};
+}
+
+// The pixels of the cursor's block from its pixel on, at most lCount. Blocks are aligned on the
+// pixel numbers, not on the run: a run's first and last blocks may be partial, and go through a
+// copy (the pixels the run doesn't cover get draws that are thrown away).
+template <bool bRandom>
+TINTOREL_ALWAYS_INLINE void narrowNoiseBlock(const Noise& n, OffsetProducts& t, NoiseCursor& c) {
+    const std::uint64_t uBlockDraw = c.uPixel / kBlockPixels * kBlockDraws;
+    const auto lSkip = static_cast<std::int32_t>(c.uPixel % kBlockPixels);
+    const std::int32_t lTake = std::min(kBlockPixels - lSkip, c.lCount);
+    const bool bHalfway = c.Halfway(uBlockDraw / kBlockDraws);
+    std::uint8_t aBlock[kBlockBytes];
+    std::uint8_t* pBlock = c.p;
+    if (lTake < kBlockPixels) {
+        pBlock = aBlock;
+        std::memset(aBlock, 0, sizeof aBlock);
+        std::memcpy(aBlock + 3 * lSkip, c.p, std::size_t(3 * lTake));
+    }
+    if (!bHalfway) noiseBlock<bRandom>(n, t, pBlock, uBlockDraw);
+    else
+        for (std::int32_t j = 0; j < kBlockPixels; ++j) noisePixel(n, pBlock + 3 * j, uBlockDraw + std::uint64_t(j) * kDrawsPerPixel);
+    if (lTake < kBlockPixels) std::memcpy(c.p, aBlock + 3 * lSkip, std::size_t(3 * lTake));
+    c.p += 3 * lTake;
+    c.uPixel += std::uint64_t(lTake);
+    c.lCount -= lTake;
+}
+
 template <bool bRandom>
 TINTOREL_ALWAYS_INLINE void narrowNoiseRun(const Noise& n, std::uint8_t* p, std::int32_t lCount, std::uint64_t uFirstDraw) {
     OffsetProducts t;
-    std::uint64_t uPixel = uFirstDraw / kDrawsPerPixel;
-    const std::uint32_t* const pEnd = n.pHalfway + n.uHalfways;
-    const std::uint32_t* pHalfway = std::lower_bound(n.pHalfway, pEnd, static_cast<std::uint32_t>(uFirstDraw / kBlockDraws));
-    while (lCount > 0) {
-        const std::uint64_t uBlockDraw = uPixel / kBlockPixels * kBlockDraws;
-        const auto lSkip = static_cast<std::int32_t>(uPixel % kBlockPixels);
-        const std::int32_t lTake = std::min(kBlockPixels - lSkip, lCount);
-        while (pHalfway != pEnd && *pHalfway < uBlockDraw / kBlockDraws) ++pHalfway;
-        const bool bHalfway = pHalfway != pEnd && *pHalfway == uBlockDraw / kBlockDraws;
-        std::uint8_t aBlock[kBlockBytes];
-        std::uint8_t* pBlock = p;
-        if (lTake < kBlockPixels) {
-            pBlock = aBlock;
-            std::memset(aBlock, 0, sizeof aBlock);
-            std::memcpy(aBlock + 3 * lSkip, p, std::size_t(3 * lTake));
+    NoiseCursor c = noiseCursor(n, p, lCount, uFirstDraw);
+    while (c.lCount > 0) narrowNoiseBlock<bRandom>(n, t, c);
+}
+
+// The same with whole pairs where they lie in the run and neither of their blocks holds a
+// halfway value; blocks otherwise.
+template <bool bRandom>
+TINTOREL_TARGET_AVX512 TINTOREL_ALWAYS_INLINE void narrowNoiseRunInPairs(const Noise& n, std::uint8_t* p, std::int32_t lCount, std::uint64_t uFirstDraw) {
+    OffsetProducts t;
+    PairProducts tPair;
+    NoiseCursor c = noiseCursor(n, p, lCount, uFirstDraw);
+    while (c.lCount > 0) {
+        const std::uint64_t uBlock = c.uPixel / kBlockPixels;
+        if (c.uPixel % kPairPixels == 0 && c.lCount >= kPairPixels && !c.Halfway(uBlock) && !c.Halfway(uBlock + 1)) {
+            noisePair<bRandom>(n, tPair, c.p, c.uPixel * kDrawsPerPixel);
+            c.p += 3 * kPairPixels;
+            c.uPixel += kPairPixels;
+            c.lCount -= kPairPixels;
+        } else {
+            narrowNoiseBlock<bRandom>(n, t, c);
         }
-        if (!bHalfway) noiseBlock<bRandom>(n, t, pBlock, uBlockDraw);
-        else
-            for (std::int32_t j = 0; j < kBlockPixels; ++j) noisePixel(n, pBlock + 3 * j, uBlockDraw + std::uint64_t(j) * kDrawsPerPixel);
-        if (lTake < kBlockPixels) std::memcpy(p, aBlock + 3 * lSkip, std::size_t(3 * lTake));
-        p += 3 * lTake;
-        uPixel += std::uint64_t(lTake);
-        lCount -= lTake;
     }
 }
 
@@ -358,6 +505,12 @@ TINTOREL_ALWAYS_INLINE void noiseRun(Form eForm, const Noise& n, std::uint8_t* p
     if (eForm == Form::Wide) wideNoiseRun(n, p, lCount, uFirstDraw);
 }
 
+TINTOREL_TARGET_AVX512 TINTOREL_ALWAYS_INLINE void noiseRunInPairs(Form eForm, const Noise& n, std::uint8_t* p, std::int32_t lCount, std::uint64_t uFirstDraw) {
+    if (eForm == Form::Narrow) narrowNoiseRunInPairs<false>(n, p, lCount, uFirstDraw);
+    if (eForm == Form::NarrowRandom) narrowNoiseRunInPairs<true>(n, p, lCount, uFirstDraw);
+    if (eForm == Form::Wide) wideNoiseRun(n, p, lCount, uFirstDraw);
+}
+
 // One target's loops: the halfway blocks and the runs.
 struct NoiseLoops {
     std::vector<std::uint32_t> (*halfway)(const host::RandomStream&, std::int64_t, std::uint64_t);
@@ -366,7 +519,7 @@ struct NoiseLoops {
 
 
 NoiseLoops loopsFor(detail::VectorTarget eTarget) {
-    return {detail::TargetCopies<halfwayBlocks>::For(eTarget), detail::TargetCopies<noiseRun>::For(eTarget)};
+    return {detail::TargetCopies<halfwayBlocks>::For(eTarget), detail::TargetCopies<noiseRun, noiseRun, noiseRun, noiseRunInPairs>::For(eTarget)};
 }
 
 }  // namespace

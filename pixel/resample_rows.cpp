@@ -30,6 +30,7 @@
 #include "host/core/thread_pool.h"
 #include "host/core/vector_dispatch.h"
 #include "pixel/resample_avx2.h"
+#include "pixel/resample_avx512.h"
 
 namespace tintorel::detail {
 namespace {
@@ -369,8 +370,9 @@ TINTOREL_TARGET_SSE4 void gatherChunks(const std::uint8_t* __restrict pVertical,
 }
 
 // The loops a target has: element loops only (the baseline has no byte shuffle, SSSE3), with
-// byte shuffles, or with the AVX2 loops of resample_avx2.cpp for the busiest steps.
-enum class Loops { Plain, Shuffles, AVX2 };
+// byte shuffles, or with the AVX2 loops of resample_avx2.cpp (or their AVX-512 twins) for the
+// busiest steps.
+enum class Loops { Plain, Shuffles, AVX2, AVX512 };
 
 template <Loops eLoops>
 TINTOREL_ALWAYS_INLINE void verticalRow(const Weight& w, const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* o,
@@ -378,9 +380,10 @@ TINTOREL_ALWAYS_INLINE void verticalRow(const Weight& w, const std::uint8_t* a, 
     // An even weight that is not a multiple of 256 makes no exact half (see blend16), nor does
     // 0; the blend is then a + floor((W (b - a) + 2^15) / 2^16), which the rounded high-half
     // multiply by W / 2 gives in one step.
-    if constexpr (eLoops == Loops::AVX2) {
+    if constexpr (eLoops >= Loops::AVX2) {
         if (w.eExact == Exactness::Bits16 && w.uW16 % 2 == 0 && (w.uW16 % 256 != 0 || w.uW16 == 0)) {
-            const std::int32_t lDone = ResampleVerticalRoundAVX2(a, b, o, n, static_cast<std::int16_t>(w.uW16 / 2));
+            const auto round = eLoops == Loops::AVX512 ? ResampleVerticalRoundAVX512 : ResampleVerticalRoundAVX2;
+            const std::int32_t lDone = round(a, b, o, n, static_cast<std::int16_t>(w.uW16 / 2));
             a += lDone;
             b += lDone;
             o += lDone;
@@ -469,8 +472,9 @@ TINTOREL_ALWAYS_INLINE void resampleRows(const Job& j, std::int64_t y0, std::int
         } else {
             const std::ptrdiff_t lFirst = 3 * std::ptrdiff_t(k.lFirst);
             verticalRow<eLoops>(w, pLow + lFirst, pHigh + lFirst, pVertical, 3 * k.lSpan);
-            if (eGather != Gather::Pixels && eLoops == Loops::AVX2) {
-                ResampleGatherAVX2(pVertical, k.aWindowAt.data(), k.aNearShuffle.data(), k.aFarShuffle.data(), lChunks,
+            if (eGather != Gather::Pixels && eLoops >= Loops::AVX2) {
+                const auto gather = eLoops == Loops::AVX512 ? ResampleGatherAVX512 : ResampleGatherAVX2;
+                gather(pVertical, k.aWindowAt.data(), k.aNearShuffle.data(), k.aFarShuffle.data(), lChunks,
                                    eGather == Gather::TwoWindows, pNear, pFar);
             } else if (eGather == Gather::OneWindow) {
                 gatherChunks<1>(pVertical, k, lChunks, pNear, pFar);
@@ -487,7 +491,7 @@ TINTOREL_ALWAYS_INLINE void resampleRows(const Job& j, std::int64_t y0, std::int
         horizontal23(pNear + lDoubleBytes, pFar + lDoubleBytes, k.aW23.data() + lDoubleBytes, pOut + lDoubleBytes,
                      lWideBytes - lDoubleBytes);
         std::ptrdiff_t lDone = lWideBytes;
-        if constexpr (eLoops == Loops::AVX2) {
+        if constexpr (eLoops >= Loops::AVX2) {
             // The source rows of the next destination row are fetched while this one's
             // horizontal blends run, which read nothing from memory: the reads of the vertical
             // step then find them in the cache, and memory is kept busy all the time.
@@ -502,7 +506,8 @@ TINTOREL_ALWAYS_INLINE void resampleRows(const Job& j, std::int64_t y0, std::int
             constexpr std::ptrdiff_t kSegment = 512;
             const std::ptrdiff_t lEnd = std::ptrdiff_t(uBytes);
             while (lEnd - lDone >= 32) {
-                const std::ptrdiff_t lStep = ResampleHorizontalAVX2(pNear + lDone, pFar + lDone, k.aW16.data() + lDone,
+                const auto horizontal = eLoops == Loops::AVX512 ? ResampleHorizontalAVX512 : ResampleHorizontalAVX2;
+                const std::ptrdiff_t lStep = horizontal(pNear + lDone, pFar + lDone, k.aW16.data() + lDone,
                                                                     pOut + lDone, std::min(kSegment, lEnd - lDone));
                 lDone += lStep;
                 next.upTo(lDone, lEnd);
@@ -517,8 +522,8 @@ TINTOREL_ALWAYS_INLINE void resampleRows(const Job& j, std::int64_t y0, std::int
     }
 }
 
-// A processor with AVX-512 runs the AVX2 loops for the steps that have them.
-using Rows = TargetCopies<resampleRows<Loops::Plain>, resampleRows<Loops::Shuffles>, resampleRows<Loops::AVX2>>;
+using Rows = TargetCopies<resampleRows<Loops::Plain>, resampleRows<Loops::Shuffles>, resampleRows<Loops::AVX2>,
+                          resampleRows<Loops::AVX512>>;
 
 }  // namespace
 

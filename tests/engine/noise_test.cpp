@@ -246,13 +246,13 @@ void expectEveryTargetMatches(const cDIBSection& cStart, std::int32_t lPercent, 
 }
 
 // Sizes whose rows start and end at every position within the vector loops' blocks of 32
-// pixels (33 columns: each row starts one pixel further on), padded rows, single rows and
+// pixels and pairs of 64 (33 and 65 columns: each row starts one pixel further on), padded rows, single rows and
 // columns, and a picture past 2^16 draws; percentages inside and outside 0..100.
 TEST(AddNoise, EveryTargetMatchesTheReferenceOnAwkwardSizes) {
     struct Size {
         std::int32_t lWidth, lHeight;
     };
-    const Size sizes[] = {{1, 1}, {1, 45}, {45, 1}, {33, 34}, {31, 3}, {7, 5}, {64, 2}, {301, 60}};
+    const Size sizes[] = {{1, 1}, {1, 45}, {45, 1}, {33, 34}, {31, 3}, {7, 5}, {64, 2}, {65, 66}, {301, 60}};
     const std::int32_t percents[] = {0,   1,    20,  100,       255,       -1,
                                      -20, -100, -101, 101, 2000000000, std::numeric_limits<std::int32_t>::max(),
                                      std::numeric_limits<std::int32_t>::min()};
