@@ -11,6 +11,7 @@
 
 #include "StandIns.h"
 #include "Workbench.h"
+#include "support/pictures.h"
 #include "documents/BackgroundOperation.h"
 #include "documents/DocumentHost.h"
 #include "platform/ProgressBar.h"
@@ -21,16 +22,6 @@ using namespace tintorel::test;
 
 namespace {
 
-cDIBSection copyOf(const cDIBSection& c) {
-    cDIBSection cCopy;
-    cCopy.Create(c.Width(), c.Height());
-    CopyBuffer(c, cCopy);
-    return cCopy;
-}
-
-bool samePicture(const cDIBSection& cA, const cDIBSection& cB) {
-    return cA.Width() == cB.Width() && cA.Height() == cB.Height() && SamePixels(cA, cB);
-}
 
 // A host that records what reaches it and, when the bar is first given its range (the
 // operation's first event, on the GUI thread), does what the test asks.
@@ -133,7 +124,7 @@ void BackgroundTest::cancelPutsThePictureBack() {
     cHost.calls.clear();
     QVERIFY(!pImage->RunOperation(call));
     QVERIFY(bAsked);
-    QVERIFY(samePicture(pImage->Picture(), cBefore));
+    QVERIFY(SamePixels(pImage->Picture(), cBefore));
     QCOMPARE(pImage->WorkBuffer().Width(), cBefore.Width());
     QCOMPARE(pImage->History().Count(), 1);   // no step from the cancelled operation
     QCOMPARE(pImage->History().UndoText(), QString("Emboss"));
@@ -182,7 +173,7 @@ void BackgroundTest::escCancelsFromTheMainWindow() {
     const cDIBSection cBefore = copyOf(pImage->Picture());
     OnShow hook(wb.main->Status()->prgMain(), [&] { wb.Trigger("cancelOperation"); });
     wb.Trigger("op:sharpen");
-    QVERIFY(samePicture(pImage->Picture(), cBefore));
+    QVERIFY(SamePixels(pImage->Picture(), cBefore));
     QCOMPARE(pImage->History().Count(), 0);
     QVERIFY(!pImage->Dirty());
     QCOMPARE(wb.StatusText(), QString(" Cancelled."));
@@ -193,7 +184,7 @@ void BackgroundTest::escCancelsFromTheMainWindow() {
     // The Cancel button does the same.
     OnShow hook2(wb.main->Status()->prgMain(), [&] { wb.main->Status()->cmdCancel()->click(); });
     wb.Trigger("op:blur");
-    QVERIFY(samePicture(pImage->Picture(), cBefore));
+    QVERIFY(SamePixels(pImage->Picture(), cBefore));
     QCOMPARE(wb.StatusText(), QString(" Cancelled."));
 }
 

@@ -8,6 +8,7 @@
 
 #include "StandIns.h"
 #include "Workbench.h"
+#include "support/pictures.h"
 #include "documents/DocumentNames.h"
 #include "documents/PictureStep.h"
 #include "documents/SharedHistoryBudget.h"
@@ -19,16 +20,6 @@ using namespace tintorel::test;
 
 namespace {
 
-cDIBSection copyOf(const cDIBSection& c) {
-    cDIBSection cCopy;
-    cCopy.Create(c.Width(), c.Height());
-    CopyBuffer(c, cCopy);
-    return cCopy;
-}
-
-bool samePicture(const cDIBSection& cA, const cDIBSection& cB) {
-    return cA.Width() == cB.Width() && cA.Height() == cB.Height() && SamePixels(cA, cB);
-}
 
 QString shownTitle(const QWidget* pWindow) { return ShownWindowTitle(pWindow->windowTitle(), pWindow->isWindowModified()); }
 
@@ -113,7 +104,7 @@ void HistoryTest::everyOperationIsOneStep() {
     QCOMPARE(wb.Item("mnuImageRepeat")->text(), "R&epeat " + sName);
 
     wb.Trigger("mnuEditUndo");
-    QVERIFY(samePicture(pImage->Picture(), cBefore));
+    QVERIFY(SamePixels(pImage->Picture(), cBefore));
     QCOMPARE(pImage->WorkBuffer().Width(), cBefore.Width());
     QCOMPARE(pImage->WorkBuffer().Height(), cBefore.Height());
     QVERIFY(!pImage->Dirty());
@@ -123,7 +114,7 @@ void HistoryTest::everyOperationIsOneStep() {
     QVERIFY(wb.Item("mnuEditRedo")->isEnabled());
 
     wb.Trigger("mnuEditRedo");   // the result as it was made (noise is random), not made again
-    QVERIFY(samePicture(pImage->Picture(), cResult));
+    QVERIFY(SamePixels(pImage->Picture(), cResult));
     QCOMPARE(pImage->WorkBuffer().Width(), cResult.Width());
     QVERIFY(pImage->Dirty());
     QCOMPARE(changes.size(), 3);
@@ -134,9 +125,9 @@ void HistoryTest::everyOperationIsOneStep() {
     // Once more from the keys: undo and redo again change nothing else.
     wb.Trigger("mnuEditUndo");
     wb.Trigger("mnuEditUndo");   // disabled: nothing happens
-    QVERIFY(samePicture(pImage->Picture(), cBefore));
+    QVERIFY(SamePixels(pImage->Picture(), cBefore));
     wb.Trigger("mnuEditRedo");
-    QVERIFY(samePicture(pImage->Picture(), cResult));
+    QVERIFY(SamePixels(pImage->Picture(), cResult));
 }
 
 void HistoryTest::savingMarksTheStep() {
@@ -200,7 +191,7 @@ void HistoryTest::failedOperationIsNoStep() {
     QVERIFY(!wb.boxes.shown.empty());
     QCOMPARE(pImage->History().Count(), 0);
     QVERIFY(!pImage->Dirty());
-    QVERIFY(samePicture(pImage->Picture(), cBefore));
+    QVERIFY(SamePixels(pImage->Picture(), cBefore));
     QVERIFY(!wb.Item("mnuImageRepeat")->isEnabled());
 }
 
@@ -219,7 +210,7 @@ void HistoryTest::repeatRunsTheLastOperationWithoutAsking() {
     wb.dialogs.hue.reset();   // a dialog now would cancel
     wb.Trigger("mnuImageRepeat");
     QCOMPARE(wb.dialogs.iMade, iMade);
-    QVERIFY(samePicture(pB->Picture(), cExpected));
+    QVERIFY(SamePixels(pB->Picture(), cExpected));
     QCOMPARE(wb.Item("mnuEditUndo")->text(), QString("&Undo Colourise"));
 
     // A resample repeats at the size it was given.
@@ -260,9 +251,9 @@ void HistoryTest::budgetDropsTheOldestSteps() {
     QCOMPARE(pB->History().Count(), 1);
     QVERIFY(SharedHistoryBudget().Used() <= 80);
     wb.Trigger("mnuEditUndo");
-    QVERIFY(samePicture(pA->Picture(), cSoft));
+    QVERIFY(SamePixels(pA->Picture(), cSoft));
     QVERIFY(pA->Dirty());
-    QVERIFY(!samePicture(pA->Picture(), cOpened));
+    QVERIFY(!SamePixels(pA->Picture(), cOpened));
 }
 
 QTEST_MAIN(HistoryTest)
