@@ -1,7 +1,6 @@
 #include "shell/StatusStrip.h"
 
-#include <cmath>
-
+#include <QFontMetrics>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -56,6 +55,7 @@ void StatusPane::UpdateToolTip() { setToolTip(ShownText() != text() ? text().tri
 StatusStrip::StatusStrip(QWidget* pParent)
     : QWidget(pParent),
       m_pStatus(makePane(this, "lblStatus", QStringLiteral("Ready."))),
+      m_pZoom(makePane(this, "lblZoom", QString())),
       m_pImage(makePane(this, "lblImage", QString())),
       m_pSize(makePane(this, "lblSize", QString())),
       m_pProgress(new ProgressBar(this)) {
@@ -69,8 +69,25 @@ StatusStrip::StatusStrip(QWidget* pParent)
     m_pProgress->hide();
     m_pProgress->raise();
     setFixedHeight(kHeight / TwipsPerPixelY(this));
+    // The zoom pane holds " 1600%" whole: the text, the border on both sides, the indent
+    // before the text and a few pixels to spare.
+    const QFontMetrics cMetrics(m_pZoom->font());
+    const int iZoomPixels = cMetrics.horizontalAdvance(QStringLiteral(" 1600%")) + 2 * m_pZoom->frameWidth() +
+                            cMetrics.horizontalAdvance(u'x') / 2 + 4;
+    const std::int32_t p = TwipsPerPixel();
+    m_right = {{m_pZoom, kImageLeft, iZoomPixels * p}, {m_pImage, 0, kSideWidth}, {m_pSize, 0, kSideWidth}};
+    for (std::size_t i = 1; i < m_right.size(); ++i)
+        m_right[i].lLeft = m_right[i - 1].lLeft + m_right[i - 1].lWidth + 2 * p;
     Place();
 }
+
+std::int32_t StatusStrip::RightRoomTwips() const {
+    std::int32_t lRoom = 0;
+    for (const RightPane& t : m_right) lRoom += t.lWidth + 2 * TwipsPerPixel();
+    return lRoom;
+}
+
+void StatusStrip::SetZoomText(const QString& sZoom) { m_pZoom->SetPaneText(u' ' + sZoom); }
 
 int StatusStrip::TwipsPerPixel() const { return TwipsPerPixelX(this); }
 
@@ -88,20 +105,21 @@ void StatusStrip::RepaintNow() {
 void StatusStrip::LayOut(std::int32_t lWidthTwips) {
     const std::int32_t p = TwipsPerPixel();
     const std::int32_t m = m_lStatusLeft;
-    const auto R = static_cast<std::int32_t>(std::nearbyint(double(kSideWidth) + kSideWidth + 4.0 * p));
+    const std::int32_t R = RightRoomTwips();
     // Each step stands on its own: a width that comes out negative is skipped.
     if (64 * p > lWidthTwips - R) {
         if (lWidthTwips - 2 * m >= 0) m_lStatusWidth = lWidthTwips - 2 * m;
         m_lProgressWidth = m_lStatusWidth;
-        m_pSize->hide();
-        m_pImage->hide();
+        for (auto it = m_right.rbegin(); it != m_right.rend(); ++it) it->pWidget->hide();
     } else {
-        m_pSize->show();
-        m_pImage->show();
+        for (auto it = m_right.rbegin(); it != m_right.rend(); ++it) it->pWidget->show();
         if (lWidthTwips - 2 * m - R >= 0) m_lStatusWidth = lWidthTwips - 2 * m - R;
         m_lProgressWidth = m_lStatusWidth;
-        m_lImageLeft = 2 * m + m_lStatusWidth + 2 * p;
-        m_lSizeLeft = m_lImageLeft + kSideWidth + 2 * p;
+        std::int32_t lLeft = 2 * m + m_lStatusWidth;
+        for (RightPane& t : m_right) {
+            t.lLeft = lLeft + 2 * p;
+            lLeft = t.lLeft + t.lWidth;
+        }
     }
     Place();
 }
@@ -113,8 +131,7 @@ void StatusStrip::Place() {
     const int iHeight = kPaneHeight / pY;
     m_pStatus->setGeometry(m_lStatusLeft / p, iTop, m_lStatusWidth / p, iHeight);
     m_pProgress->setGeometry(m_lStatusLeft / p, iTop, m_lProgressWidth / p, iHeight);
-    m_pImage->setGeometry(m_lImageLeft / p, iTop, kSideWidth / p, iHeight);
-    m_pSize->setGeometry(m_lSizeLeft / p, iTop, kSideWidth / p, iHeight);
+    for (const RightPane& t : m_right) t.pWidget->setGeometry(t.lLeft / p, iTop, t.lWidth / p, iHeight);
 }
 
 void StatusStrip::resizeEvent(QResizeEvent* pEvent) {

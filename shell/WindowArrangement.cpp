@@ -4,7 +4,9 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QStyle>
+#include <QWidget>
 
 namespace tintorel {
 
@@ -92,6 +94,23 @@ void ArrangeWindows(QMdiArea& cArea, int eArrange) {
     const std::vector<QRect> rects = TileRects(tileArea, static_cast<int>(open.size()),
                                                eArrange == kArrangeTileHorizontal);
     for (std::size_t i = 0; i < rects.size(); ++i) open[i]->setGeometry(rects[i]);
+}
+
+QRect WindowWithin(const QRect& available, QSize wanted, const QMargins& frame) {
+    const QRect room = available.marginsRemoved(frame);
+    const QSize size = wanted.boundedTo(room.size()).expandedTo(QSize(1, 1));
+    return {room.left() + (room.width() - size.width()) / 2, room.top() + (room.height() - size.height()) / 2,
+            size.width(), size.height()};
+}
+
+void PlaceOnScreen(QWidget& cWindow) {
+    const QScreen* pScreen = cWindow.screen();
+    if (pScreen == nullptr) return;
+    // The frame is not known before the window system has put one around the window: room
+    // for a usual title bar and borders is kept.
+    const int iTitle = cWindow.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const QMargins frame(8, iTitle + 8, 8, 8);
+    cWindow.setGeometry(WindowWithin(pScreen->availableGeometry(), cWindow.size(), frame));
 }
 
 }  // namespace tintorel

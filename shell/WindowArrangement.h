@@ -2,11 +2,13 @@
 
 #include <vector>
 
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 
 class QMdiArea;
+class QWidget;
 
 namespace tintorel {
 
@@ -38,5 +40,12 @@ std::vector<QPoint> IconPositions(const QRect& area, const std::vector<QSize>& s
 // windows and leave minimised ones in their row along the bottom, which they keep free. After
 // a cascade the windows overlap in list order, the active one on top.
 void ArrangeWindows(QMdiArea& cArea, int eArrange);
+
+// Where a top-level window of inner size wanted goes on a screen whose free part is
+// available, with frame the room the window system's frame takes around it: centred, and
+// cut so that frame and all lie inside available.
+QRect WindowWithin(const QRect& available, QSize wanted, const QMargins& frame);
+// Moves and sizes a top-level window that is about to be shown onto its screen's free part.
+void PlaceOnScreen(QWidget& cWindow);
 
 }  // namespace tintorel

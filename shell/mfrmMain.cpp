@@ -34,6 +34,7 @@
 #include "shell/ShellEx.h"
 #include "shell/StatusStrip.h"
 #include "shell/TempFiles.h"
+#include "shell/ViewCommands.h"
 #include "shell/WindowArrangement.h"
 
 namespace tintorel {
@@ -179,6 +180,8 @@ void mfrmMain::BuildMenus() {
     m_aEdit[2] = item(pEdit, "mnuEdit(2)", QStringLiteral("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V),
                       [this] { mnuEdit_Click(2); });
 
+    m_pViewCommands = new ViewCommands(*pBar, *m_pMdiArea, *m_pStatus, this);
+
     QMenu* pImage = pBar->addMenu(QStringLiteral("&Image"));
     pImage->setObjectName("mnuImageTOP");
     QMenu* pColors = pBar->addMenu(QStringLiteral("&Colors"));
@@ -283,6 +286,7 @@ void mfrmMain::MDIForm_Load() {
     m_cMRU.SetMaxFileCount(4);
     LoadMRU();
     UpdateMRUMenu();
+    PlaceOnScreen(*this);
     show();
     CheckScreenDepth();
 }
@@ -450,6 +454,7 @@ void mfrmMain::ShowDocument(frmImage* pImage) {
         }
     }
     pImage->show();
+    m_pViewCommands->SizeNewWindow(*pImage);
     m_pMdiArea->setActiveSubWindow(pImage);
 }
 

@@ -25,6 +25,7 @@ class BrowserOpener;
 class DialogFactory;
 class ModalWindow;
 class StatusStrip;
+class ViewCommands;
 class frmImage;
 
 // The web page that Help > Corvantis on the Web opens, unless the setting "WebAddress" under
@@ -168,6 +169,7 @@ private:
     std::array<QAction*, 4> m_aWindow{};
     std::array<QAction*, 3> m_aHelp{};
     QAction* m_pCloseImage = nullptr;
+    ViewCommands* m_pViewCommands = nullptr;
     cMRUFileList m_cMRU;
     std::int32_t m_lNewImageCounter = 0;
     mutable QList<QPointer<QWidget>> m_loaded;

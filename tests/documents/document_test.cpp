@@ -447,7 +447,9 @@ void DocumentTest::scrollBarsInTheWindow() {
     QCOMPARE(pView->hscScroll()->maximum(), 500 - W + V);
     QCOMPARE(pView->vscScroll()->maximum(), 400 - H + S);
     QCOMPARE(pView->hscScroll()->singleStep(), 32);
-    QCOMPARE(pView->hscScroll()->pageStep(), 1);
+    // A click in the trough moves by the extent in view.
+    QCOMPARE(pView->hscScroll()->pageStep(), W - V);
+    QCOMPARE(pView->vscScroll()->pageStep(), H - S);
     // The frame keeps a 2-pixel margin inside the window.
     QCOMPARE(pView->geometry().topLeft(), QPoint(2, 2));
     // Scrolling moves the picture; enlarging until it fits hides the bar and keeps the offset.

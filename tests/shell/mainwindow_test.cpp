@@ -106,6 +106,10 @@ void MainWindowTest::captionAndFixedMenus_data() {
     QTest::newRow("Close") << "mnuFile(10)" << "&Close" << QKeySequence();
     QTest::newRow("Copy") << "mnuEdit(1)" << "&Copy" << QKeySequence("Ctrl+C");
     QTest::newRow("Paste") << "mnuEdit(2)" << "&Paste" << QKeySequence("Ctrl+V");
+    QTest::newRow("Zoom In") << "mnuView(0)" << "Zoom &In" << QKeySequence("Ctrl++");
+    QTest::newRow("Zoom Out") << "mnuView(1)" << "Zoom &Out" << QKeySequence("Ctrl+-");
+    QTest::newRow("Actual Pixels") << "mnuView(2)" << "&Actual Pixels" << QKeySequence("Ctrl+0");
+    QTest::newRow("Fit in Window") << "mnuView(3)" << "&Fit in Window" << QKeySequence("Ctrl+9");
     QTest::newRow("Tile Horizontally") << "mnuWindow(0)" << "Tile &Horizontally" << QKeySequence();
     QTest::newRow("Tile Vertically") << "mnuWindow(1)" << "Tile &Vertically" << QKeySequence();
     QTest::newRow("Cascade") << "mnuWindow(2)" << "&Cascade" << QKeySequence();
@@ -122,7 +126,7 @@ void MainWindowTest::captionAndFixedMenus() {
     QCOMPARE(wb.main->windowTitle(), QString("Corvantis DIB Section Image Processing Sample"));
     QStringList titles;
     for (const QAction* p : wb.main->menuBar()->actions()) titles << p->text();
-    QCOMPARE(titles, QStringList({"&File", "&Edit", "&Image", "&Colors", "&Window", "&Help"}));
+    QCOMPARE(titles, QStringList({"&File", "&Edit", "&View", "&Image", "&Colors", "&Window", "&Help"}));
     QAction* pItem = wb.Item(name);
     QVERIFY(pItem != nullptr);
     QCOMPARE(pItem->text(), caption);
@@ -607,46 +611,58 @@ void MainWindowTest::helpOpensOnlyTheWebPage() {
     QCOMPARE(wb.dialogs.iShown, 1);
 }
 
+// The widths are given beyond the room the right-hand panes take (R, 3090 twips for the name
+// and size panes and their gaps, and the zoom pane with its gap, whose width depends on the
+// face's digits).
 void MainWindowTest::statusLayout_data() {
-    QTest::addColumn<int>("width");   // twips
+    QTest::addColumn<int>("beyond");   // twips beyond R
     QTest::addColumn<bool>("wide");
-    QTest::addColumn<int>("status");
-    QTest::addColumn<int>("image");
-    QTest::addColumn<int>("size");
-    QTest::newRow("worked example") << 8070 << true << 4980 << 5010 << 6555;
-    QTest::newRow("exactly 64 pixels left") << 3090 + 960 << true << 960 << 990 << 2535;
-    QTest::newRow("one pixel fewer") << 3090 + 960 - 15 << false << 4035 << 0 << 0;
+    QTest::addColumn<int>("status");   // beyond R, or beyond 0 in the narrow layout
+    QTest::newRow("worked example") << 4980 << true << 4980;
+    QTest::newRow("exactly 64 pixels left") << 960 << true << 960;
+    QTest::newRow("one pixel fewer") << 960 - 15 << false << 960 - 15;
 }
 
 void MainWindowTest::statusLayout() {
-    QFETCH(int, width);
+    QFETCH(int, beyond);
     QFETCH(bool, wide);
     QFETCH(int, status);
-    QFETCH(int, image);
-    QFETCH(int, size);
     StatusStrip strip;
     QCOMPARE(strip.TwipsPerPixel(), 15);   // 96 dpi
     QCOMPARE(strip.lblStatus()->text(), QString("Ready."));
     QCOMPARE(strip.height(), 21);
+    const int Z = strip.ZoomWidthTwips();
+    const int R = strip.RightRoomTwips();
+    QCOMPARE(R, 3090 + Z + 30);
+    // " 1600%" fits the zoom pane whole.
+    strip.SetZoomText("1600%");
+    QCOMPARE(strip.lblZoom()->ShownText(), QString(" 1600%"));
     strip.show();
-    strip.LayOut(8070);
-    strip.LayOut(width);
+    strip.LayOut(R + 4980);
+    strip.LayOut(R + beyond);
+    QCOMPARE(strip.lblZoom()->isVisible(), wide);
     QCOMPARE(strip.lblImage()->isVisible(), wide);
     QCOMPARE(strip.lblSize()->isVisible(), wide);
-    QCOMPARE(strip.StatusWidthTwips(), status);
-    QCOMPARE(strip.ProgressWidthTwips(), status);
-    QCOMPARE(strip.lblStatus()->width(), status / 15);
-    QCOMPARE(strip.prgMain()->width(), status / 15);
+    const int iStatus = wide ? status : R + status;
+    QCOMPARE(strip.StatusWidthTwips(), iStatus);
+    QCOMPARE(strip.ProgressWidthTwips(), iStatus);
+    QCOMPARE(strip.lblStatus()->width(), iStatus / 15);
+    QCOMPARE(strip.prgMain()->width(), iStatus / 15);
     if (wide) {
-        QCOMPARE(strip.ImageLeftTwips(), image);
-        QCOMPARE(strip.SizeLeftTwips(), size);
-        QCOMPARE(strip.lblImage()->x(), image / 15);
+        // Zoom, name and size panes in that order, 2 pixels apart.
+        QCOMPARE(strip.ZoomLeftTwips(), status + 30);
+        QCOMPARE(strip.ImageLeftTwips(), status + 30 + Z + 30);
+        QCOMPARE(strip.SizeLeftTwips(), status + 30 + Z + 30 + 1515 + 30);
+        QCOMPARE(strip.lblZoom()->x(), (status + 30) / 15);
+        QCOMPARE(strip.lblImage()->x(), (status + 30 + Z + 30) / 15);
         QCOMPARE(strip.lblSize()->width(), 1515 / 15);
+        QCOMPARE(strip.lblSize()->geometry().right(), (R + beyond) / 15 - 1);   // flush with the strip's edge
     }
-    // Wide again after narrow: both panes come back in their places.
-    strip.LayOut(8070);
+    // Wide again after narrow: the panes come back in their places.
+    strip.LayOut(R + 4980);
+    QVERIFY(strip.lblZoom()->isVisible());
     QVERIFY(strip.lblImage()->isVisible());
-    QCOMPARE(strip.ImageLeftTwips(), 5010);
+    QCOMPARE(strip.ImageLeftTwips(), 4980 + 30 + Z + 30);
 
     strip.SetStatus("word", "#", "#");
     QCOMPARE(strip.lblStatus()->text(), QString(" word"));
@@ -672,7 +688,7 @@ void MainWindowTest::statusLayout() {
     // The message pane narrows with the window: its tooltip follows.
     strip.SetStatus("Opened /a/rather/long/path/to/a/picture.bmp.", "#", "#");
     QCOMPARE(strip.lblStatus()->toolTip(), QString());
-    strip.LayOut(3090 + 960);
+    strip.LayOut(R + 960);
     QCOMPARE(strip.lblStatus()->toolTip(), QString("Opened /a/rather/long/path/to/a/picture.bmp."));
 }
 
