@@ -106,6 +106,12 @@ void PictureBox::SetOverlay(const QRect& pictureRegion, QImage cImage) {
     update();
 }
 
+void PictureBox::SetOverlay(QPoint at, ViewPicture cOverlay) {
+    m_overlayAt = at;
+    m_cOverlay = std::move(cOverlay);
+    update();
+}
+
 void PictureBox::ClearOverlay() {
     if (m_cOverlay.IsNull()) return;
     m_cOverlay = {};

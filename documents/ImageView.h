@@ -50,6 +50,8 @@ public:
     // The picture's size at the zoom, in the widget's (logical) pixels.
     QSize PictureSize() const;
     void SetOverlay(const QRect& pictureRegion, QImage cImage);
+    // The same with the overlay made already (off the GUI thread), its top left corner at.
+    void SetOverlay(QPoint at, ViewPicture cOverlay);
     void ClearOverlay();
     bool HasOverlay() const { return !m_cOverlay.IsNull(); }
 
@@ -105,6 +107,7 @@ public:
     // Shows cImage, a picture of pictureRegion's size, over that region of the picture in
     // place of the picture's own pixels, until cleared or the picture is rendered anew.
     void SetOverlay(const QRect& pictureRegion, QImage cImage) { m_pPicture->SetOverlay(pictureRegion, std::move(cImage)); }
+    void SetOverlay(QPoint at, ViewPicture cOverlay) { m_pPicture->SetOverlay(at, std::move(cOverlay)); }
     void ClearOverlay() { m_pPicture->ClearOverlay(); }
     // The part of the picture now in view, in picture pixels.
     QRect VisiblePictureRect() const;
