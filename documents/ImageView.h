@@ -32,8 +32,8 @@ struct ScrollLayout {
 ScrollLayout ComputeScrollLayout(int W, int H, int PW, int PH, int V, int S);
 
 // A 32-bit upright copy of a buffer's picture, the view's display picture; null when the
-// buffer has no pixels.
-QImage DisplayImage(const cDIBSection& cBuffer);
+// buffer has no pixels. Its rows are done on iThreads threads (0: every core).
+QImage DisplayImage(const cDIBSection& cBuffer, int iThreads = 0);
 
 // The picture inside the frame, drawn at the view's zoom in device pixels (at 1, one device
 // pixel per picture pixel, so that on a scaled screen the picture stays sharp and its

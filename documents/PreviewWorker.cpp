@@ -123,9 +123,9 @@ PreviewResult PreviewWorker::Compute(const OperationCall& call, const QRect& vis
         return tResult;   // shown as the picture is
     }
     if (m_cEngine.StopRequested()) return tResult;
-    QImage cImage = DisplayImage(m_cScratch);
+    QImage cImage = DisplayImage(m_cScratch, m_iThreads);
     if (tRegion.shown != c) cImage = cImage.copy(tRegion.shown.translated(-c.topLeft()));
-    tResult.cPicture.SetImage(std::move(cImage));
+    tResult.cPicture.SetImage(std::move(cImage), m_iThreads);
     return tResult;
 }
 
