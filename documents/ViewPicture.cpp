@@ -40,12 +40,13 @@ QImage HalvedImage(const QImage& cImage, int iThreads) {
     // Rows in bands on the threads; bits() detaches once, here, before they start.
     std::uint8_t* pHalfBits = cHalf.bits();
     const std::size_t uHalfStride = static_cast<std::size_t>(cHalf.bytesPerLine());
-    detail::ParallelRanges(cHalf.height(), std::max(1, (1 << 17) / cHalf.width()), iThreads, [&](std::int64_t y0, std::int64_t y1) {
+    const int iHalfW = cHalf.width();
+    detail::ParallelRanges(cHalf.height(), std::max(1, (1 << 17) / iHalfW), iThreads, [&](std::int64_t y0, std::int64_t y1) {
         for (int y = static_cast<int>(y0); y < y1; ++y) {
             const auto* pTop = reinterpret_cast<const std::uint32_t*>(cImage.constScanLine(2 * y));
             const auto* pBottom = 2 * y + 1 < iH ? reinterpret_cast<const std::uint32_t*>(cImage.constScanLine(2 * y + 1)) : pTop;
             auto* pOut = reinterpret_cast<std::uint32_t*>(pHalfBits + uHalfStride * static_cast<std::size_t>(y));
-            for (int x = 0; x < cHalf.width(); ++x) {
+            for (int x = 0; x < iHalfW; ++x) {
                 const int x0 = 2 * x, x1 = std::min(2 * x + 1, iW - 1);
                 const std::uint32_t a = pTop[x0], b = pTop[x1], c = pBottom[x0], d = pBottom[x1];
                 // Duplicated edge pixels weigh as much as the one they copy, so the mean is of the
