@@ -42,6 +42,14 @@ QString writePicture(const QTemporaryDir& cDir, int iWidth, int iHeight) {
     return sPath;
 }
 
+// A control of the dialog by its name; a missing one ends the run with its name.
+template <class T = QWidget>
+T* child(QWidget& cDialog, const char* sName) {
+    T* p = cDialog.findChild<T*>(QString::fromLatin1(sName));
+    if (p == nullptr) qFatal("%s has no control %s", qPrintable(cDialog.windowTitle()), sName);
+    return p;
+}
+
 // What the view shows of the picture's part in view (device pixels at zoom 1 are picture pixels).
 QImage shownPart(const ImageView& cView) {
     const QRect part = cView.VisiblePictureRect();
@@ -79,7 +87,7 @@ struct Session {
     void Run(const char* sWord, const std::function<void(QWidget&)>& fnAnswer) {
         QTimer::singleShot(0, &cMain, [&] {
             QWidget* pDialog = QApplication::activeModalWidget();
-            QVERIFY(pDialog != nullptr);
+            if (pDialog == nullptr) qFatal("the command showed no dialog");
             fnAnswer(*pDialog);
         });
         cMain.findChild<QAction*>(QStringLiteral("op:") + sWord)->trigger();
@@ -95,17 +103,17 @@ struct PreviewCase {
 
 PreviewCase previewCase(const QString& sKind) {
     if (sKind == "noise")
-        return {"noise", [](QWidget& d) { QTest::keyClicks(d.findChild<QLineEdit*>("txtAmount"), "5"); },
+        return {"noise", [](QWidget& d) { QTest::keyClicks(child<QLineEdit>(d, "txtAmount"), "5"); },
                 OperationCall(*findOperation("noise"), NoiseParams{205, false})};
     if (sKind == "hue")
         return {"colourise",
-                [](QWidget& d) { QTest::mouseClick(d.findChild<QWidget*>("picHue"), Qt::LeftButton, {}, QPoint(120, 5)); },
+                [](QWidget& d) { QTest::mouseClick(child<QWidget>(d, "picHue"), Qt::LeftButton, {}, QPoint(120, 5)); },
                 OperationCall(*findOperation("colourise"), HueParams{2.0f})};
     if (sKind == "palette")
         return {"palette", [](QWidget&) {}, OperationCall(*findOperation("palette"), PaletteParams{TINTOREL_PALETTE_FILE})};
     return {"kernel",
             [](QWidget& d) {
-                auto* pBase = d.findChild<QComboBox*>("cboBaseOn");
+                auto* pBase = child<QComboBox>(d, "cboBaseOn");
                 pBase->setCurrentIndex(6);   // "Sharpen"
                 emit pBase->activated(6);
             },
@@ -155,11 +163,11 @@ void DialogPreviewTest::previewThenClose() {
     host::SeedRandom(31);
     ImageView* pView = s.pImage->View();
     s.Run(c.sWord, [&](QWidget& d) {
-        QVERIFY(d.findChild<QCheckBox*>("chkPreview")->isChecked());
+        QVERIFY(child<QCheckBox>(d, "chkPreview")->isChecked());
         c.fnChange(d);
         QTRY_VERIFY(shownPart(*pView) == cExpected);
         QVERIFY(SamePixels(s.pImage->Picture(), cBefore));   // the preview never changes the picture
-        QTest::mouseClick(d.findChild<QPushButton*>(ok ? "cmdOK" : "cmdCancel"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(d, ok ? "cmdOK" : "cmdCancel"), Qt::LeftButton);
         if (!ok) QVERIFY(!pView->picImage()->HasOverlay());
     });
     QVERIFY(QApplication::activeModalWidget() == nullptr);
@@ -175,7 +183,7 @@ void DialogPreviewTest::untickingShowsThePictureAndIsKept() {
     ImageView* pView = s.pImage->View();
     const QImage cOriginal = DisplayImage(s.pImage->Picture());
     s.Run("colourise", [&](QWidget& d) {
-        auto* pBox = d.findChild<QCheckBox*>("chkPreview");
+        auto* pBox = child<QCheckBox>(d, "chkPreview");
         QTRY_VERIFY(pView->picImage()->HasOverlay());
         QTest::mouseClick(pBox, Qt::LeftButton, {}, QPoint(6, pBox->height() / 2));
         QVERIFY(!pBox->isChecked());
@@ -184,18 +192,18 @@ void DialogPreviewTest::untickingShowsThePictureAndIsKept() {
         QTest::mouseClick(pBox, Qt::LeftButton, {}, QPoint(6, pBox->height() / 2));
         QTRY_VERIFY(pView->picImage()->HasOverlay());
         QTest::mouseClick(pBox, Qt::LeftButton, {}, QPoint(6, pBox->height() / 2));
-        QTest::mouseClick(d.findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(d, "cmdCancel"), Qt::LeftButton);
     });
     QVERIFY(!StoredPreviewChoice("PreviewChooseHue"));
     QVERIFY(StoredPreviewChoice("PreviewAddNoise"));   // each dialog keeps its own
     s.Run("colourise", [&](QWidget& d) {
-        QVERIFY(!d.findChild<QCheckBox*>("chkPreview")->isChecked());
-        QTest::mouseClick(d.findChild<QWidget*>("picHue"), Qt::LeftButton, {}, QPoint(200, 5));
+        QVERIFY(!child<QCheckBox>(d, "chkPreview")->isChecked());
+        QTest::mouseClick(child<QWidget>(d, "picHue"), Qt::LeftButton, {}, QPoint(200, 5));
         QCoreApplication::processEvents();
         QVERIFY(!pView->picImage()->HasOverlay());
-        auto* pBox = d.findChild<QCheckBox*>("chkPreview");
+        auto* pBox = child<QCheckBox>(d, "chkPreview");
         QTest::mouseClick(pBox, Qt::LeftButton, {}, QPoint(6, pBox->height() / 2));
-        QTest::mouseClick(d.findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(d, "cmdCancel"), Qt::LeftButton);
     });
     QVERIFY(StoredPreviewChoice("PreviewChooseHue"));
 }
@@ -216,7 +224,7 @@ void DialogPreviewTest::followsThePartInView() {
         const QRect part = pView->VisiblePictureRect();
         QVERIFY(part.left() > 0 && part.top() > 0);
         QTRY_VERIFY(shownPart(*pView) == cExpected.copy(part));
-        QTest::mouseClick(d.findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(d, "cmdCancel"), Qt::LeftButton);
     });
 }
 
