@@ -58,7 +58,9 @@ public:
     void Cancel();
     QSize PictureSize() const { return {m_cPicture.Width(), m_cPicture.Height()}; }
 
-    // The preview computed on this thread (what the worker runs for each request).
+    // The preview computed on the calling thread, as the worker computes each request, with
+    // the noise drawn from cNoise; for a worker that has no request under way (it shares the
+    // worker's buffers and engine).
     PreviewResult Compute(const OperationCall& call, const QRect& visible, const host::RandomStream& cNoise);
 
 private:
