@@ -54,14 +54,24 @@ public:
     // fnChanged hears the values the dialog shows after each change the user makes to them,
     // as long as they are values OK would accept.
     void OnChange(std::function<void(const Values&)> fnChanged) { m_fnChanged = std::move(fnChanged); }
+    // The values the dialog shows now, once it has loaded, as long as OK would accept them.
+    virtual std::optional<Values> ShownValues() const { return std::nullopt; }
+    // Whether the dialog's Preview check box is ticked (never, for a dialog without one);
+    // fnSwitched hears each tick and untick while the dialog is open.
+    virtual bool PreviewWanted() const { return false; }
+    void OnPreviewSwitched(std::function<void(bool)> fnSwitched) { m_fnPreview = std::move(fnSwitched); }
 
 protected:
     void ReportChange(const Values& tValues) const {
         if (m_fnChanged) m_fnChanged(tValues);
     }
+    void ReportPreviewSwitched(bool bOn) const {
+        if (m_fnPreview) m_fnPreview(bOn);
+    }
 
 private:
     std::function<void(const Values&)> m_fnChanged;
+    std::function<void(bool)> m_fnPreview;
 };
 
 // Opens with the picture's size; the size values are the new size.

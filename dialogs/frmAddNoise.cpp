@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "dialogs/PreviewCheckBox.h"
 #include "host/core/seams.h"
 
 namespace tintorel {
@@ -18,10 +19,11 @@ frmAddNoise::frmAddNoise(QWidget* pParent)
       m_pTxtAmount(Named(new QLineEdit(QStringLiteral("20"), this), "txtAmount")),
       m_pFraSep(Named(NewSeparator(this), "fraSep")),
       m_pCmdOK(Named(new QPushButton(QStringLiteral("OK"), this), "cmdOK")),
-      m_pCmdCancel(Named(new QPushButton(QStringLiteral("Cancel"), this), "cmdCancel")) {
+      m_pCmdCancel(Named(new QPushButton(QStringLiteral("Cancel"), this), "cmdCancel")),
+      m_pChkPreview(new PreviewCheckBox("PreviewAddNoise", [this](bool bOn) { ReportPreviewSwitched(bOn); }, this)) {
     setWindowTitle(QStringLiteral("Add Noise"));
 
-    SetClientSize(3195, 1875);
+    SetClientSize(3195, 2235);
     Place(m_pOptUniform, 120, 120, 1455, 255);
     Place(m_pOptRandom, 120, 420, 1455, 255);
     Place(m_pLblAmount, 120, 810, 735, 255);
@@ -29,6 +31,7 @@ frmAddNoise::frmAddNoise(QWidget* pParent)
     Place(m_pFraSep, -60, 1200, 3360, 75);
     Place(m_pCmdOK, 900, 1380, 1035, 375);
     Place(m_pCmdCancel, 2040, 1380, 1035, 375);
+    Place(m_pChkPreview, 120, 1875, 1455, 255);
 
     m_pOptUniform->setChecked(true);
     m_pCmdOK->setDefault(true);
@@ -49,9 +52,16 @@ void frmAddNoise::SetValues(const NoiseParams& tValues) {
     (tValues.bRandom ? m_pOptRandom : m_pOptUniform)->setChecked(true);
 }
 
+std::optional<NoiseParams> frmAddNoise::ShownValues() const {
+    const std::optional<std::int32_t> lAmount = WholeNumber(m_pTxtAmount->text());
+    if (!lAmount) return std::nullopt;
+    return NoiseParams{*lAmount, m_pOptRandom->isChecked()};
+}
+
+bool frmAddNoise::PreviewWanted() const { return m_pChkPreview->isChecked(); }
+
 void frmAddNoise::ReportShownValues() {
-    if (const std::optional<std::int32_t> lAmount = WholeNumber(m_pTxtAmount->text()))
-        ReportChange(NoiseParams{*lAmount, m_pOptRandom->isChecked()});
+    if (const std::optional<NoiseParams> tShown = ShownValues()) ReportChange(*tShown);
 }
 
 void frmAddNoise::optType_Click() { m_bRandom = m_pOptRandom->isChecked(); }

@@ -13,10 +13,13 @@ class QRadioButton;
 
 namespace tintorel {
 
+class PreviewCheckBox;
+
 // "Add Noise": uniform or random noise and its amount in percent. The amount is not limited
 // to a range. OK refuses an amount that is not a number; Cancel, Esc and the close box close
 // the dialog with Cancelled true. It opens with the values SetValues gives, and reports a
-// change of the choice or of a typed whole number while it is open.
+// change of the choice or of a typed whole number while it is open. Its Preview check box
+// sits below the buttons.
 class frmAddNoise : public TwipDialog, public AddNoiseDialog {
     Q_OBJECT
 public:
@@ -28,6 +31,8 @@ public:
     bool Random() const override { return m_bRandom; }
     std::int32_t Percentage() const override { return m_lPercentage; }
     void SetValues(const NoiseParams& tValues) override;
+    std::optional<NoiseParams> ShownValues() const override;
+    bool PreviewWanted() const override;
 
 protected:
     void Form_Load() override;
@@ -48,6 +53,7 @@ private:
     QFrame* m_pFraSep;
     QPushButton* m_pCmdOK;
     QPushButton* m_pCmdCancel;
+    PreviewCheckBox* m_pChkPreview;
 };
 
 }  // namespace tintorel

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "dialogs/PreviewCheckBox.h"
 #include "engine/mHLSRGB.h"
 
 namespace tintorel {
@@ -55,10 +56,11 @@ frmColourise::frmColourise(QWidget* pParent)
       m_pPicSelected(Named(new QWidget(this), "picSelected")),
       m_pFraSep(Named(NewSeparator(this), "fraSep")),
       m_pCmdOK(Named(new QPushButton(QStringLiteral("OK"), this), "cmdOK")),
-      m_pCmdCancel(Named(new QPushButton(QStringLiteral("Cancel"), this), "cmdCancel")) {
+      m_pCmdCancel(Named(new QPushButton(QStringLiteral("Cancel"), this), "cmdCancel")),
+      m_pChkPreview(new PreviewCheckBox("PreviewChooseHue", [this](bool bOn) { ReportPreviewSwitched(bOn); }, this)) {
     setWindowTitle(QStringLiteral("Choose Hue:"));
 
-    SetClientSize(3900, 2055);
+    SetClientSize(3900, 2415);
     Place(m_pLblInfo, 120, 60, 3675, 435);
     Place(m_pPicHue, 120, 540, 3660, 315);
     Place(m_pLblSelected, 120, 960, 795, 195);
@@ -66,6 +68,7 @@ frmColourise::frmColourise(QWidget* pParent)
     Place(m_pFraSep, -60, 1395, 4080, 75);
     Place(m_pCmdOK, 1620, 1560, 1035, 375);
     Place(m_pCmdCancel, 2745, 1560, 1035, 375);
+    Place(m_pChkPreview, 120, 2055, 1455, 255);
 
     m_pLblInfo->setWordWrap(true);
     m_pLblInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -106,6 +109,13 @@ void frmColourise::SetValues(const HueParams& tValues) {
     if (!std::isfinite(dColumn)) return;
     m_iStartColumn = static_cast<int>(std::clamp(dColumn, 0.0, static_cast<double>(kLastHueColumn)));
 }
+
+std::optional<HueParams> frmColourise::ShownValues() const {
+    if (!Loaded()) return std::nullopt;
+    return HueParams{m_fHue};
+}
+
+bool frmColourise::PreviewWanted() const { return m_pChkPreview->isChecked(); }
 
 template <class Fn>
 void frmColourise::Selecting(Fn&& fnHandle) {

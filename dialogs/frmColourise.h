@@ -12,6 +12,8 @@ class QPushButton;
 
 namespace tintorel {
 
+class PreviewCheckBox;
+
 // The strip of fully saturated hues: a stored picture, drawn at one pixel per picture pixel,
 // that reports presses and moves of the pointer over it.
 class HueStrip : public QWidget {
@@ -41,7 +43,8 @@ private:
 // steps of 1/40, shown in the swatch beside "Selected:". The strip is wider than its 241
 // hue columns: the columns past 240 select column 240's hue, so Hue stays within -1..5.
 // Positions outside the strip are ignored. It opens with the column of SetValues' hue
-// selected (hue -1 unless told otherwise) and reports each hue the user selects.
+// selected (hue -1 unless told otherwise) and reports each hue the user selects. Its Preview
+// check box sits below the buttons.
 class frmColourise : public TwipDialog, public ColouriseDialog {
     Q_OBJECT
 public:
@@ -52,6 +55,8 @@ public:
     bool Cancelled() const override { return m_bCancelled; }
     float Hue() const override { return m_fHue; }
     void SetValues(const HueParams& tValues) override;
+    std::optional<HueParams> ShownValues() const override;
+    bool PreviewWanted() const override;
 
     // The colour the swatch shows.
     QColor SelectedColour() const;
@@ -77,6 +82,7 @@ private:
     QFrame* m_pFraSep;
     QPushButton* m_pCmdOK;
     QPushButton* m_pCmdCancel;
+    PreviewCheckBox* m_pChkPreview;
 };
 
 // The colour of a hue at full saturation and half lightness.

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "dialogs/ElidingList.h"
+#include "dialogs/PreviewCheckBox.h"
 #include "host/core/Error.h"
 #include "host/core/seams.h"
 
@@ -33,15 +34,17 @@ frmPalette::frmPalette(const QString& sProgramFolder, QWidget* pParent)
       m_pCboPalette(Named(new ElidingList(this), "cboPalette")),
       m_pPicPalette(Named(new SwatchBox(this), "picPalette")),
       m_pCmdOK(Named(new QPushButton(QStringLiteral("OK"), this), "cmdOK")),
-      m_pCmdCancel(Named(new QPushButton(QStringLiteral("Cancel"), this), "cmdCancel")) {
+      m_pCmdCancel(Named(new QPushButton(QStringLiteral("Cancel"), this), "cmdCancel")),
+      m_pChkPreview(new PreviewCheckBox("PreviewPalette", [this](bool bOn) { ReportPreviewSwitched(bOn); }, this)) {
     setWindowTitle(QStringLiteral("Palette"));
 
-    SetClientSize(6015, 5055);
+    SetClientSize(6015, 5415);
     Place(m_pLblPalette, 60, 120, 915, 315);
     Place(m_pCboPalette, 720, 60, 2595, 315);
     Place(m_pPicPalette, 60, 480, 4515, 4515);
     Place(m_pCmdOK, 4680, 60, 1275, 375);
     Place(m_pCmdCancel, 4680, 480, 1275, 375);
+    Place(m_pChkPreview, 60, 5055, 1455, 255);
 
     m_pLblPalette->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_pCboPalette->setEditable(false);
@@ -72,6 +75,13 @@ void frmPalette::Form_Load() {
 void frmPalette::SetValues(const PaletteParams& tValues) {
     m_sStartFile = QDir::toNativeSeparators(NameFromBytes(tValues.sFile));
 }
+
+std::optional<PaletteParams> frmPalette::ShownValues() const {
+    if (!Loaded() || m_pCboPalette->currentIndex() < 0) return std::nullopt;
+    return PaletteParams{BytesOfName(m_sFileName)};
+}
+
+bool frmPalette::PreviewWanted() const { return m_pChkPreview->isChecked(); }
 
 void frmPalette::cboPalette_Click() {
     const int iEntry = m_pCboPalette->currentIndex();

@@ -16,6 +16,8 @@ class QPushButton;
 
 namespace tintorel {
 
+class PreviewCheckBox;
+
 // A picture box that keeps its drawing: a stored picture shown at its top-left corner.
 class SwatchBox : public QWidget {
     Q_OBJECT
@@ -35,7 +37,8 @@ private:
 // as a grid of 14 x 14 swatches, 16 a row, 18 pixels apart from (3, 3). A file that cannot be
 // read says "Error trying to load palette:" and its description and leaves the grid empty;
 // FileName still names it, and OK accepts it. It opens on the known palette whose file
-// SetValues names (the first otherwise) and reports each palette the user chooses.
+// SetValues names (the first otherwise) and reports each palette the user chooses. Its Preview
+// check box sits below the swatches.
 class frmPalette : public TwipDialog, public PaletteDialog {
     Q_OBJECT
 public:
@@ -47,6 +50,8 @@ public:
     bool Cancelled() const override { return m_bCancelled; }
     QString FileName() const override { return m_sFileName; }
     void SetValues(const PaletteParams& tValues) override;
+    std::optional<PaletteParams> ShownValues() const override;
+    bool PreviewWanted() const override;
 
 protected:
     void Form_Load() override;
@@ -74,6 +79,7 @@ private:
     SwatchBox* m_pPicPalette;
     QPushButton* m_pCmdOK;
     QPushButton* m_pCmdCancel;
+    PreviewCheckBox* m_pChkPreview;
 };
 
 }  // namespace tintorel

@@ -1,5 +1,6 @@
 #include "documents/ImageView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <QWheelEvent>
 
 #include "documents/ViewZoom.h"
+#include "host/core/thread_pool.h"
 #include "pixel/cDIBSection.h"
 
 namespace tintorel {
@@ -53,7 +55,7 @@ ScrollLayout ComputeScrollLayout(int W, int H, int PW, int PH, int V, int S) {
     return t;
 }
 
-QImage DisplayImage(const cDIBSection& cBuffer) {
+QImage DisplayImage(const cDIBSection& cBuffer, int iThreads) {
     if (!cBuffer.HasPixels()) return {};
     const int iWidth = cBuffer.Width(), iHeight = cBuffer.Height();
     QImage cImage(iWidth, iHeight, QImage::Format_RGB32);
@@ -62,18 +64,23 @@ QImage DisplayImage(const cDIBSection& cBuffer) {
     const std::size_t uStride = static_cast<std::size_t>(cBuffer.BytesPerScanLine());
     // Memory row 0 is the bottom row. Blue, green, red bytes are already a 32-bit pixel's
     // first three bytes on this little-endian platform: each pixel is read as 4 bytes and
-    // its fourth made opaque, the last of a row byte by byte (it may end the buffer).
-    for (int y = 0; y < iHeight; ++y) {
-        const std::uint8_t* pRow = pBits + uStride * static_cast<std::size_t>(iHeight - 1 - y);
-        auto* pOut = reinterpret_cast<std::uint32_t*>(cImage.scanLine(y));
-        for (int x = 0; x + 1 < iWidth; ++x) {
-            std::uint32_t uPixel;
-            std::memcpy(&uPixel, pRow + 3 * x, 4);
-            pOut[x] = uPixel | 0xff000000u;
+    // its fourth made opaque, the last of a row byte by byte (it may end the buffer). Rows
+    // are done in bands on the threads (bits() detaches once, here, before they start).
+    std::uint8_t* pImageBits = cImage.bits();
+    const std::size_t uImageStride = static_cast<std::size_t>(cImage.bytesPerLine());
+    detail::ParallelRanges(iHeight, std::max(1, (1 << 18) / iWidth), iThreads, [&](std::int64_t y0, std::int64_t y1) {
+        for (std::int64_t y = y0; y < y1; ++y) {
+            const std::uint8_t* pRow = pBits + uStride * static_cast<std::size_t>(iHeight - 1 - y);
+            auto* pOut = reinterpret_cast<std::uint32_t*>(pImageBits + uImageStride * static_cast<std::size_t>(y));
+            for (int x = 0; x + 1 < iWidth; ++x) {
+                std::uint32_t uPixel;
+                std::memcpy(&uPixel, pRow + 3 * x, 4);
+                pOut[x] = uPixel | 0xff000000u;
+            }
+            const std::uint8_t* pLast = pRow + 3 * (iWidth - 1);
+            pOut[iWidth - 1] = 0xff000000u | std::uint32_t{pLast[2]} << 16 | std::uint32_t{pLast[1]} << 8 | pLast[0];
         }
-        const std::uint8_t* pLast = pRow + 3 * (iWidth - 1);
-        pOut[iWidth - 1] = 0xff000000u | std::uint32_t{pLast[2]} << 16 | std::uint32_t{pLast[1]} << 8 | pLast[0];
-    }
+    });
     return cImage;
 }
 
@@ -103,6 +110,12 @@ QSize PictureBox::PictureSize() const {
 void PictureBox::SetOverlay(const QRect& pictureRegion, QImage cImage) {
     m_overlayAt = pictureRegion.topLeft();
     m_cOverlay.SetImage(cImage.size() == pictureRegion.size() ? std::move(cImage) : QImage());
+    update();
+}
+
+void PictureBox::SetOverlay(QPoint at, ViewPicture cOverlay) {
+    m_overlayAt = at;
+    m_cOverlay = std::move(cOverlay);
     update();
 }
 

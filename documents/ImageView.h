@@ -32,8 +32,8 @@ struct ScrollLayout {
 ScrollLayout ComputeScrollLayout(int W, int H, int PW, int PH, int V, int S);
 
 // A 32-bit upright copy of a buffer's picture, the view's display picture; null when the
-// buffer has no pixels.
-QImage DisplayImage(const cDIBSection& cBuffer);
+// buffer has no pixels. Its rows are done on iThreads threads (0: every core).
+QImage DisplayImage(const cDIBSection& cBuffer, int iThreads = 0);
 
 // The picture inside the frame, drawn at the view's zoom in device pixels (at 1, one device
 // pixel per picture pixel, so that on a scaled screen the picture stays sharp and its
@@ -50,6 +50,8 @@ public:
     // The picture's size at the zoom, in the widget's (logical) pixels.
     QSize PictureSize() const;
     void SetOverlay(const QRect& pictureRegion, QImage cImage);
+    // The same with the overlay made already (off the GUI thread), its top left corner at.
+    void SetOverlay(QPoint at, ViewPicture cOverlay);
     void ClearOverlay();
     bool HasOverlay() const { return !m_cOverlay.IsNull(); }
 
@@ -105,6 +107,7 @@ public:
     // Shows cImage, a picture of pictureRegion's size, over that region of the picture in
     // place of the picture's own pixels, until cleared or the picture is rendered anew.
     void SetOverlay(const QRect& pictureRegion, QImage cImage) { m_pPicture->SetOverlay(pictureRegion, std::move(cImage)); }
+    void SetOverlay(QPoint at, ViewPicture cOverlay) { m_pPicture->SetOverlay(at, std::move(cOverlay)); }
     void ClearOverlay() { m_pPicture->ClearOverlay(); }
     // The part of the picture now in view, in picture pixels.
     QRect VisiblePictureRect() const;

@@ -12,7 +12,8 @@ namespace tintorel {
 
 // The picture with each side halved (rounded up): each pixel the rounded mean of the 2 x 2
 // block it covers, of the pixels that lie inside the picture at the right and bottom edges.
-QImage HalvedImage(const QImage& cImage);
+// Its rows are done on iThreads threads (0: every core).
+QImage HalvedImage(const QImage& cImage, int iThreads = 0);
 
 // A picture as a view draws it at any zoom: the 32-bit upright picture and a pyramid of
 // halved copies down to one pixel, made once when the picture is set, so that drawing a
@@ -21,7 +22,8 @@ class ViewPicture {
 public:
     ViewPicture() = default;
     explicit ViewPicture(QImage cImage) { SetImage(std::move(cImage)); }
-    void SetImage(QImage cImage);
+    // iThreads: the threads that make the halved copies (0: every core).
+    void SetImage(QImage cImage, int iThreads = 0);
     const QImage& Image() const { return m_cImage; }
     QSize Size() const { return m_cImage.size(); }
     bool IsNull() const { return m_cImage.isNull(); }

@@ -12,6 +12,9 @@
 namespace tintorel {
 
 class cPalette;
+namespace host {
+class RandomStream;
+}
 namespace detail {
 struct WriteBack;
 
@@ -23,6 +26,12 @@ struct StopFlag {
     StopFlag& operator=(const StopFlag&) { return *this; }
 };
 }
+
+// Where a buffer lies in a larger picture: its column 0 is the picture's column lLeft, its
+// memory row 0 the picture's memory row lBottom; lWidth and lHeight are the picture's size.
+struct PicturePlace {
+    std::int32_t lLeft = 0, lBottom = 0, lWidth = 0, lHeight = 0;
+};
 
 // Receives an engine's events, synchronously, on the thread that called the operation.
 // Positions are byte offsets within a row (3 x column); lMax is the last position that
@@ -113,6 +122,10 @@ public:
     void ApplyPalette(cDIBSection& cFrom, cDIBSection& cTo, const cPalette& cPal);
     void GrayScale(cDIBSection& cTo);
     void AddNoise(cDIBSection& cTo, std::int32_t lPercent, bool bRandom);
+    // AddNoise on a part of a picture: cTo holds the picture's pixels at tPlace, and gets the
+    // noise that AddNoise drawing from cRandom gives those pixels of the whole picture.
+    void AddNoiseAt(cDIBSection& cTo, std::int32_t lPercent, bool bRandom, const host::RandomStream& cRandom,
+                    const PicturePlace& tPlace);
     void Fade(cDIBSection& cTo, std::int32_t lAmount);
     void Lighten(cDIBSection& cTo, std::int32_t lAmount);
     void Colourise(cDIBSection& cTo, float fHue, float fSaturation);

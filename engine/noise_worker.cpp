@@ -526,12 +526,19 @@ NoiseLoops loopsFor(detail::VectorTarget eTarget) {
 
 void cImageProcessDIB::AddNoise(cDIBSection& cTo, std::int32_t lPercent, bool bRandom) {
     CheckBuffer(cTo);
-    const host::RandomStream cRandom = host::NextRandomStream();
+    AddNoiseAt(cTo, lPercent, bRandom, host::NextRandomStream(), PicturePlace{0, 0, cTo.Width(), cTo.Height()});
+}
+
+void cImageProcessDIB::AddNoiseAt(cDIBSection& cTo, std::int32_t lPercent, bool bRandom, const host::RandomStream& cRandom,
+                                  const PicturePlace& tPlace) {
+    CheckBuffer(cTo);
     // In 64 bits: a percentage above about 16.7 million would overflow lPercent x 128.
     const std::int64_t lRange = std::int64_t{lPercent} * 128 / 100;
     const std::int64_t lHalf = lRange / 2;
-    const std::uint64_t uWidth = static_cast<std::uint64_t>(cTo.Width());
-    const std::uint64_t uDraws = uWidth * static_cast<std::uint64_t>(cTo.Height()) * kDrawsPerPixel;
+    // Draws are numbered by the pixel's place in the whole picture.
+    const std::uint64_t uWidth = static_cast<std::uint64_t>(tPlace.lWidth);
+    const std::uint64_t uDraws = uWidth * static_cast<std::uint64_t>(tPlace.lHeight) * kDrawsPerPixel;
+    const auto uLeft = static_cast<std::uint64_t>(tPlace.lLeft), uBottom = static_cast<std::uint64_t>(tPlace.lBottom);
     const detail::VectorTarget eTarget = detail::ActiveVectorTarget();
     // A range of 0 adds 0 to every channel; in random mode no draw reaches 100 percent, and
     // below 0 percent every pixel changes. The whole-number form needs every counter below 2^32.
@@ -557,12 +564,12 @@ void cImageProcessDIB::AddNoise(cDIBSection& cTo, std::int32_t lPercent, bool bR
                   aHalfway.size()};
     if (eTarget == detail::VectorTarget::Scalar) {
         detail::TransformEveryPixel(*this, cTo, [&](std::uint8_t* p, std::int32_t x, std::int32_t r) {
-            noisePixel(n, p, (static_cast<std::uint64_t>(r) * uWidth + static_cast<std::uint64_t>(x)) * kDrawsPerPixel);
+            noisePixel(n, p, ((static_cast<std::uint64_t>(r) + uBottom) * uWidth + uLeft + static_cast<std::uint64_t>(x)) * kDrawsPerPixel);
         });
         return;
     }
     detail::TransformEveryRun(*this, cTo, [&](std::uint8_t* p, std::int32_t lCount, std::int32_t x0, std::int32_t r) {
-        cLoops.run(eForm, n, p, lCount, (static_cast<std::uint64_t>(r) * uWidth + static_cast<std::uint64_t>(x0)) * kDrawsPerPixel);
+        cLoops.run(eForm, n, p, lCount, ((static_cast<std::uint64_t>(r) + uBottom) * uWidth + uLeft + static_cast<std::uint64_t>(x0)) * kDrawsPerPixel);
     });
 }
 

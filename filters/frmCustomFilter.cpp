@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "dialogs/PreviewCheckBox.h"
 #include "engine/cImageProcessDIB.h"
 #include "filters/FilterValues.h"
 #include "host/core/seams.h"
@@ -98,7 +99,8 @@ frmCustomFilter::frmCustomFilter(std::unique_ptr<CustomFilterLibrary> pLibrary, 
       m_pLblBase(Named(new QLabel(QStringLiteral("Base On:"), this), "lblBase")),
       m_pCboBaseOn(Named(new QComboBox(this), "cboBaseOn")),
       m_pCmdOK(Named(new QPushButton(QStringLiteral("OK"), this), "cmdOK")),
-      m_pCmdCancel(Named(new QPushButton(QStringLiteral("Cancel"), this), "cmdCancel")) {
+      m_pCmdCancel(Named(new QPushButton(QStringLiteral("Cancel"), this), "cmdCancel")),
+      m_pChkPreview(new PreviewCheckBox("PreviewCustomFilter", [this](bool bOn) { ReportPreviewSwitched(bOn); }, this)) {
     setWindowTitle(QStringLiteral("Custom Filter"));
 
     m_pCboName->setEditable(true);
@@ -107,7 +109,7 @@ frmCustomFilter::frmCustomFilter(std::unique_ptr<CustomFilterLibrary> pLibrary, 
     m_pCboName->setEditText(QStringLiteral("New Filter"));
     m_pCboBaseOn->setEditable(false);
 
-    SetClientSize(4815, 3900);
+    SetClientSize(4815, 4260);
     Place(m_pLblName, 60, 105, 555, 255);
     Place(m_pCboName, 660, 60, 2715, 315);
     Place(m_pCmdOK, 3480, 60, 1215, 375);
@@ -123,6 +125,7 @@ frmCustomFilter::frmCustomFilter(std::unique_ptr<CustomFilterLibrary> pLibrary, 
     Place(m_pChkAuto, 1440, 3060, 1455, 255);
     Place(m_pLblBase, 60, 3525, 735, 255);
     Place(m_pCboBaseOn, 840, 3465, 2535, 315);
+    Place(m_pChkPreview, 60, 3900, 1455, 255);
     m_pCmdOK->setDefault(true);
 
     // Typing goes through the key filter; pasting and dropping, which would pass by it, are
@@ -292,10 +295,17 @@ KernelParams frmCustomFilter::ShownKernel(std::int32_t lHalf) const {
     return tKernel;
 }
 
-void frmCustomFilter::ReportShownKernel() {
-    if (UnstorableCell() != nullptr) return;
+std::optional<KernelParams> frmCustomFilter::ShownValues() const {
+    if (!Loaded() || UnstorableCell() != nullptr) return std::nullopt;
     const std::int32_t a = ShownHalf();
-    if (a > 0) ReportChange(ShownKernel(a));
+    if (a <= 0) return std::nullopt;
+    return ShownKernel(a);
+}
+
+bool frmCustomFilter::PreviewWanted() const { return m_pChkPreview->isChecked(); }
+
+void frmCustomFilter::ReportShownKernel() {
+    if (const std::optional<KernelParams> tShown = ShownValues()) ReportChange(*tShown);
 }
 
 void frmCustomFilter::cmdOK_Click() {

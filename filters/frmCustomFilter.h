@@ -20,6 +20,8 @@ class QPushButton;
 
 namespace tintorel {
 
+class PreviewCheckBox;
+
 // Where the editor keeps its filters: the custom-filter store on the settings store, or a
 // stand-in. Each operation may throw tintorel::Error.
 class CustomFilterLibrary {
@@ -51,7 +53,8 @@ std::unique_ptr<CustomFilterLibrary> MakeSettingsFilterLibrary();
 // selected only by choosing it (in the drop-down, with the arrow keys or the wheel), never by
 // a text that matches its name, and Enter there presses OK rather than picking or adding an
 // entry. Errors of the store are shown
-// with their description; a filter accepted before a failing save is still applied.
+// with their description; a filter accepted before a failing save is still applied. Its
+// Preview check box sits below the base-on list.
 class frmCustomFilter : public TwipDialog, public CustomFilterDialog {
     Q_OBJECT
 public:
@@ -64,6 +67,8 @@ public:
     bool Cancelled() const override { return m_bCancelled; }
     const KernelParams& Filter() const override { return m_tAccepted; }
     void SetValues(const KernelParams& tValues) override;
+    std::optional<KernelParams> ShownValues() const override;
+    bool PreviewWanted() const override;
 
     // The number of the name-list entry the name box stands for, or nothing for a typed name.
     std::optional<std::int32_t> SelectedFilter() const { return m_lSelectedNumber; }
@@ -109,6 +114,7 @@ private:
     QComboBox* m_pCboBaseOn;
     QPushButton* m_pCmdOK;
     QPushButton* m_pCmdCancel;
+    PreviewCheckBox* m_pChkPreview;
 };
 
 // A cell or weight text that is a number as a whole: an optional minus sign, then digits with

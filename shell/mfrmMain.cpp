@@ -31,6 +31,8 @@
 #include "shell/BrowserOpener.h"
 #include "dialogs/DialogFactory.h"
 #include "shell/DropTarget.h"
+#include "shell/DialogPlacement.h"
+#include "shell/DialogPreview.h"
 #include "shell/HistoryCommands.h"
 #include "shell/ParameterAskers.h"
 #include "shell/PicturePrinter.h"
@@ -592,6 +594,9 @@ void mfrmMain::AskAndRun(frmImage& cImage, const OperationInfo& op, const P& tDe
         using Asker = AskerOf<P>;
         const auto pDlg = Asker::Make(m_cDialogs);
         pDlg->SetValues(Asker::Initial(cImage, tDeclared));
+        if (QWidget* pWindow = pDlg->Window()) OpenBeside(*pWindow, cImage);
+        DialogPreview cPreview(cImage, op);
+        cPreview.Follow(*pDlg);
         AskThenApply(cImage, *pDlg, [&op](frmImage& c, const P& tValues) { Asker::Apply(c, op, tValues); });
     } else {
         cImage.RunOperation(OperationCall(op, tDeclared));

@@ -23,9 +23,13 @@ void SeedRandomFromTimeOfDay() {
     SeedRandom(static_cast<std::uint64_t>(lNow));
 }
 
-RandomStream NextRandomStream() {
-    const std::uint64_t uStream = g_uStream.fetch_add(1);
+namespace {
+RandomStream streamNumber(std::uint64_t uStream) {
     return RandomStream(SplitMix64(SplitMix64(g_uSeed.load()) ^ (uStream * kGamma)));
 }
+}  // namespace
+
+RandomStream NextRandomStream() { return streamNumber(g_uStream.fetch_add(1)); }
+RandomStream PeekRandomStream() { return streamNumber(g_uStream.load()); }
 
 }  // namespace tintorel::host

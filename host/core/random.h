@@ -54,5 +54,8 @@ void SeedRandom(std::uint64_t uSeed);
 void SeedRandomFromTimeOfDay();
 // The next stream of the current seed.
 RandomStream NextRandomStream();
+// The stream NextRandomStream will give next, left for it to take: what a preview of an
+// operation draws, so that the operation run afterwards draws the very same numbers.
+RandomStream PeekRandomStream();
 
 }  // namespace tintorel::host

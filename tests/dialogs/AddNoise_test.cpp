@@ -129,10 +129,11 @@ void AddNoiseTest::freshDialogStartsFromItsDefaults() {
 void AddNoiseTest::geometryFromTwips() {
     frmAddNoise cDialog;
     if (cDialog.TwipsX() != 15 || cDialog.TwipsY() != 15) QSKIP("the screen is not at 96 dpi");
-    QCOMPARE(cDialog.size(), QSize(213, 125));
+    QCOMPARE(cDialog.size(), QSize(213, 149));
     QCOMPARE(control<QWidget>(cDialog, "txtAmount")->geometry(), QRect(60, 51, 53, 21));
     QCOMPARE(control<QWidget>(cDialog, "fraSep")->geometry(), QRect(-4, 80, 224, 5));
     QCOMPARE(control<QWidget>(cDialog, "cmdOK")->geometry(), QRect(60, 92, 69, 25));
+    QCOMPARE(control<QWidget>(cDialog, "chkPreview")->geometry(), QRect(8, 125, 97, 17));
 }
 
 int RunAddNoiseTests(int argc, char** argv) {

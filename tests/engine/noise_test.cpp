@@ -151,6 +151,44 @@ TEST(AddNoise, SeedRepeatsAndEachCallDrawsAfresh) {
     EXPECT_NE(test::firstDifferences(cSecond, cFirst), "");
 }
 
+// A part of a picture noised at its place, from the stream the next call takes (peeked, not
+// taken), is that part of the whole picture noised by the next call: on every target, for
+// parts that start and end inside the 32-pixel blocks, along the edges, and the whole.
+TEST(AddNoise, APartAtItsPlaceIsThatPartOfTheWhole) {
+    struct Part {
+        std::int32_t lLeft, lBottom, lWidth, lHeight;
+    };
+    constexpr std::int32_t kWidth = 97, kHeight = 23;
+    const Part parts[] = {{13, 5, 40, 9}, {0, 0, 31, 1}, {66, 22, 31, 1}, {95, 3, 2, 20}, {0, 0, kWidth, kHeight}};
+    const std::pair<std::int32_t, bool> noises[] = {{20, false}, {30, true}, {250, false}, {-20, true}};
+    const cDIBSection cStart = test::makeNoisePicture(kWidth, kHeight, 4);
+    test::ForEachTarget([&](detail::VectorTarget eTarget) {
+        for (const auto& [lPercent, bRandom] : noises)
+            for (const Part& p : parts) {
+                const std::string sCase = std::string(detail::VectorTargetName(eTarget)) + ", " + std::to_string(lPercent) +
+                                          (bRandom ? " random" : "") + ", part at " + std::to_string(p.lLeft) + "," +
+                                          std::to_string(p.lBottom);
+                host::SeedRandom(8);
+                cDIBSection cPart;
+                ASSERT_TRUE(cPart.Create(p.lWidth, p.lHeight));
+                for (std::int32_t r = 0; r < p.lHeight; ++r)
+                    for (std::int32_t x = 0; x < p.lWidth; ++x)
+                        for (int c = 0; c < 3; ++c) at(cPart, x, r, c) = at(cStart, p.lLeft + x, p.lBottom + r, c);
+                cImageProcessDIB cEngine;
+                cEngine.SetThreadCount(3);
+                cEngine.AddNoiseAt(cPart, lPercent, bRandom, host::PeekRandomStream(),
+                                   PicturePlace{p.lLeft, p.lBottom, kWidth, kHeight});
+                cDIBSection cWhole = test::copyOf(cStart);
+                cEngine.AddNoise(cWhole, lPercent, bRandom);
+                for (std::int32_t r = 0; r < p.lHeight; ++r)
+                    for (std::int32_t x = 0; x < p.lWidth; ++x)
+                        for (int c = 0; c < 3; ++c)
+                            ASSERT_EQ(at(cPart, x, r, c), at(cWhole, p.lLeft + x, p.lBottom + r, c))
+                                << sCase << ": " << x << ", " << r << ", " << c;
+            }
+    });
+}
+
 TEST(AddNoise, EventsAreTheSameInBothModes) {
     for (bool bRandom : {false, true}) {
         cDIBSection c = test::makeNoisePicture(3, 2, 1);
