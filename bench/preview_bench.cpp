@@ -56,7 +56,7 @@ void BM_PreviewLatency(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_PreviewLatency)
-    ->ArgsProduct({{0, 1, 2, 3}, {5, 2}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3}, {15, 5, 2}, {0, 1}})
     ->ArgNames({"op", "threads", "whole"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
