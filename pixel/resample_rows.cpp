@@ -458,7 +458,14 @@ TINTOREL_ALWAYS_INLINE void resampleRows(const Job& j, std::int64_t y0, std::int
             continue;
         }
         const Weight w = weightOf(sy.dFraction);
-        if (eGather == Gather::PickFirst) {
+        // A fraction of 0 (every row when the source has k d + 1 rows for d destination
+        // rows) gives the lower row's levels as they are, (1 - 0) a + 0 b being exactly a:
+        // the other row is not read at all.
+        const bool bLowOnly = sy.dFraction == 0.0;
+        if (eGather == Gather::PickFirst && bLowOnly) {
+            pickColumns(pLow, k.aNear.data(), pNear, n, lLastColumn);
+            pickColumns(pLow, k.aFar.data(), pFar, n, lLastColumn);
+        } else if (eGather == Gather::PickFirst) {
             std::uint8_t* pLowNear = pPicked;
             std::uint8_t* pLowFar = pLowNear + uBytes + 1;
             std::uint8_t* pHighNear = pLowFar + uBytes + 1;
@@ -471,7 +478,10 @@ TINTOREL_ALWAYS_INLINE void resampleRows(const Job& j, std::int64_t y0, std::int
             verticalRow<eLoops>(w, pLowFar, pHighFar, pFar, 3 * n);
         } else {
             const std::ptrdiff_t lFirst = 3 * std::ptrdiff_t(k.lFirst);
-            verticalRow<eLoops>(w, pLow + lFirst, pHigh + lFirst, pVertical, 3 * k.lSpan);
+            if (bLowOnly)
+                std::memcpy(pVertical, pLow + lFirst, 3 * std::size_t(k.lSpan));
+            else
+                verticalRow<eLoops>(w, pLow + lFirst, pHigh + lFirst, pVertical, 3 * k.lSpan);
             if (eGather != Gather::Pixels && eLoops >= Loops::AVX2) {
                 const auto gather = eLoops == Loops::AVX512 ? ResampleGatherAVX512 : ResampleGatherAVX2;
                 gather(pVertical, k.aWindowAt.data(), k.aNearShuffle.data(), k.aFarShuffle.data(), lChunks,
@@ -500,7 +510,8 @@ TINTOREL_ALWAYS_INLINE void resampleRows(const Job& j, std::int64_t y0, std::int
                 const ResampleSample sNext = sampleAt(y + 1, j.fRowRatio, b.lSrcHeight - 1);
                 const std::ptrdiff_t lFirst = 3 * std::ptrdiff_t(eGather == Gather::PickFirst ? 0 : k.lFirst);
                 const std::ptrdiff_t lBytes = eGather == Gather::PickFirst ? 3 * std::ptrdiff_t(b.lSrcWidth) : 3 * std::ptrdiff_t(k.lSpan);
-                next = RowPrefetch(b.pSrc + sNext.lNear * b.lSrcStride + lFirst, b.pSrc + sNext.lFar * b.lSrcStride + lFirst,
+                const std::int32_t lNextFar = sNext.dFraction == 0.0 ? sNext.lNear : sNext.lFar;
+                next = RowPrefetch(b.pSrc + sNext.lNear * b.lSrcStride + lFirst, b.pSrc + lNextFar * b.lSrcStride + lFirst,
                                    lBytes);
             }
             constexpr std::ptrdiff_t kSegment = 512;

@@ -197,7 +197,7 @@ namespace {
 // Each vector target against the plain loop (the Scalar target), at 1, 2 and 7 threads.
 // The shapes reach every way a sample is blended: fractions of 16 bits (positions from 128
 // on), of 23 bits (positions 1 to 128), finer ones (below 1, when enlarging), fractions that
-// round up to 1, exact halves; reductions strong enough that the source bytes are picked
+// round up to 1, exact halves; halvings of even and odd sizes; reductions strong enough that the source bytes are picked
 // before the vertical step; rows that repeat (a source one row high); widths whose rows end
 // in padding; the same size, which is a copy.
 TEST(Resample, EveryVectorTargetMatchesThePlainLoop) {
@@ -222,6 +222,12 @@ TEST(Resample, EveryVectorTargetMatchesThePlainLoop) {
         {4, 3, 4099, 9, "more than one block of columns"},
         {3, 2, 1500, 1200, "a strong enlargement"},
         {5000, 9, 4097, 8, "reducing a little over two blocks"},
+        {2, 2, 1, 1, "halving two by two"},
+        {6000, 4, 3000, 2, "halving a long strip"},
+        {6000, 40, 3000, 20, "halving an even width and height"},
+        {601, 401, 300, 200, "halving an odd width and height: every second pixel exactly"},
+        {601, 40, 300, 20, "halving an odd width and an even height"},
+        {17, 16, 8, 8, "halving to the narrowest vector width"},
     };
     std::uint64_t uState = 11;
     auto next = [&](std::int32_t lLimit) { return 1 + static_cast<std::int32_t>(host::SplitMix64(++uState) % lLimit); };
