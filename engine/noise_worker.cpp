@@ -221,7 +221,7 @@ TINTOREL_ALWAYS_INLINE void updateOffsetProducts(OffsetProducts& t, std::uint32_
     }
 }
 
-// BitsAt for the eight (or sixteen) draws whose offset products are uOffsetProducts.
+// BitsAt for the eight draws whose offset products are uOffsetProducts.
 template <class V>
 TINTOREL_ALWAYS_INLINE V bitsOf(const BlockKeys& k, const V& uOffsetProducts) {
     V x = k.uFirstProduct + uOffsetProducts;
@@ -305,7 +305,21 @@ constexpr PairLayout makePairLayout() {
 }
 constexpr PairLayout kPairLayout = makePairLayout();
 
-TINTOREL_ALWAYS_INLINE U32x16 load16(const std::uint32_t (&aLanes)[16]) {
+// bitsOf for sixteen draws.
+TINTOREL_TARGET_AVX512 TINTOREL_ALWAYS_INLINE U32x16 bitsOf(const BlockKeys& k, const U32x16& uOffsetProducts) {
+    U32x16 x = k.uFirstProduct + uOffsetProducts;
+    x ^= x >> 15;
+    x *= kHashMul2;
+    x ^= k.uSecond;
+    x *= kHashMul1;
+    x ^= x >> 15;
+    x *= kHashMul2;
+    return x ^ (x >> 16);
+}
+
+// The sixteen-lane helpers carry the AVX-512 target themselves: a 512-bit vector may only
+// cross a function boundary built for it.
+TINTOREL_TARGET_AVX512 TINTOREL_ALWAYS_INLINE U32x16 load16(const std::uint32_t (&aLanes)[16]) {
     U32x16 v;
     std::memcpy(&v, aLanes, sizeof v);
     return v;
@@ -318,7 +332,7 @@ struct PairProducts {
 };
 
 template <bool bRandom>
-TINTOREL_ALWAYS_INLINE void updatePairProducts(PairProducts& t, std::uint32_t uFirstLow) {
+TINTOREL_TARGET_AVX512 TINTOREL_ALWAYS_INLINE void updatePairProducts(PairProducts& t, std::uint32_t uFirstLow) {
     if (t.uFirstLow == uFirstLow) return;
     t.uFirstLow = uFirstLow;
     for (int q = 0; q < 3; ++q) {
