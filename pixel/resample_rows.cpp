@@ -394,7 +394,8 @@ TINTOREL_ALWAYS_INLINE void verticalRow(const Weight& w, const std::uint8_t* a, 
 }
 
 // Prefetches two runs of source bytes little by little: upTo(i, n) asks for the first i / n of
-// them.
+// them. They are asked for into every cache level, since the vertical step of the next row
+// reads them soon after (measured some 5 to 8 % faster than into the second level only).
 class RowPrefetch {
 public:
     RowPrefetch() = default;
@@ -403,8 +404,8 @@ public:
     TINTOREL_ALWAYS_INLINE void upTo(std::ptrdiff_t i, std::ptrdiff_t n) {
         const std::ptrdiff_t lTo = n > 0 ? m_lBytes * i / n : m_lBytes;
         for (; m_lDone < lTo; m_lDone += 64) {
-            __builtin_prefetch(m_pLow + m_lDone, 0, 2);
-            if (m_pHigh != m_pLow) __builtin_prefetch(m_pHigh + m_lDone, 0, 2);
+            __builtin_prefetch(m_pLow + m_lDone, 0, 3);
+            if (m_pHigh != m_pLow) __builtin_prefetch(m_pHigh + m_lDone, 0, 3);
         }
     }
 
@@ -462,6 +463,21 @@ TINTOREL_ALWAYS_INLINE void resampleRows(const Job& j, std::int64_t y0, std::int
         // rows) gives the lower row's levels as they are, (1 - 0) a + 0 b being exactly a:
         // the other row is not read at all.
         const bool bLowOnly = sy.dFraction == 0.0;
+        // The source rows of the next destination row are fetched while this one's gather and
+        // horizontal blends run, which read nothing from memory: the reads of the vertical
+        // step then find them in the cache, and memory is kept busy all the time.
+        RowPrefetch next;
+        if (eLoops >= Loops::AVX2 && y + 1 < y1) {
+            const ResampleSample sNext = sampleAt(y + 1, j.fRowRatio, b.lSrcHeight - 1);
+            const std::ptrdiff_t lFirst = 3 * std::ptrdiff_t(eGather == Gather::PickFirst ? 0 : k.lFirst);
+            const std::ptrdiff_t lBytes = eGather == Gather::PickFirst ? 3 * std::ptrdiff_t(b.lSrcWidth) : 3 * std::ptrdiff_t(k.lSpan);
+            const std::int32_t lNextFar = sNext.dFraction == 0.0 ? sNext.lNear : sNext.lFar;
+            next = RowPrefetch(b.pSrc + sNext.lNear * b.lSrcStride + lFirst, b.pSrc + lNextFar * b.lSrcStride + lFirst,
+                               lBytes);
+        }
+        // The work the requests are spread over: the gather's part of it, when it is made in
+        // segments, then the horizontal blends.
+        std::ptrdiff_t lGathered = 0;
         if (eGather == Gather::PickFirst && bLowOnly) {
             pickColumns(pLow, k.aNear.data(), pNear, n, lLastColumn);
             pickColumns(pLow, k.aFar.data(), pFar, n, lLastColumn);
@@ -484,8 +500,14 @@ TINTOREL_ALWAYS_INLINE void resampleRows(const Job& j, std::int64_t y0, std::int
                 verticalRow<eLoops>(w, pLow + lFirst, pHigh + lFirst, pVertical, 3 * k.lSpan);
             if (eGather != Gather::Pixels && eLoops >= Loops::AVX2) {
                 const auto gather = eLoops == Loops::AVX512 ? ResampleGatherAVX512 : ResampleGatherAVX2;
-                gather(pVertical, k.aWindowAt.data(), k.aNearShuffle.data(), k.aFarShuffle.data(), lChunks,
-                                   eGather == Gather::TwoWindows, pNear, pFar);
+                constexpr std::int32_t kChunkSegment = 128;
+                for (std::int32_t c = 0; c < lChunks; c += kChunkSegment) {
+                    const std::int32_t m = std::min(kChunkSegment, lChunks - c);
+                    gather(pVertical, k.aWindowAt.data() + 2 * c, k.aNearShuffle.data() + 16 * c, k.aFarShuffle.data() + 16 * c,
+                           m, eGather == Gather::TwoWindows, pNear + 12 * c, pFar + 12 * c);
+                    next.upTo(12 * std::ptrdiff_t(c + m), 2 * std::ptrdiff_t(uBytes));
+                }
+                lGathered = std::ptrdiff_t(uBytes);
             } else if (eGather == Gather::OneWindow) {
                 gatherChunks<1>(pVertical, k, lChunks, pNear, pFar);
             } else if (eGather == Gather::TwoWindows) {
@@ -502,18 +524,6 @@ TINTOREL_ALWAYS_INLINE void resampleRows(const Job& j, std::int64_t y0, std::int
                      lWideBytes - lDoubleBytes);
         std::ptrdiff_t lDone = lWideBytes;
         if constexpr (eLoops >= Loops::AVX2) {
-            // The source rows of the next destination row are fetched while this one's
-            // horizontal blends run, which read nothing from memory: the reads of the vertical
-            // step then find them in the cache, and memory is kept busy all the time.
-            RowPrefetch next;
-            if (y + 1 < y1) {
-                const ResampleSample sNext = sampleAt(y + 1, j.fRowRatio, b.lSrcHeight - 1);
-                const std::ptrdiff_t lFirst = 3 * std::ptrdiff_t(eGather == Gather::PickFirst ? 0 : k.lFirst);
-                const std::ptrdiff_t lBytes = eGather == Gather::PickFirst ? 3 * std::ptrdiff_t(b.lSrcWidth) : 3 * std::ptrdiff_t(k.lSpan);
-                const std::int32_t lNextFar = sNext.dFraction == 0.0 ? sNext.lNear : sNext.lFar;
-                next = RowPrefetch(b.pSrc + sNext.lNear * b.lSrcStride + lFirst, b.pSrc + lNextFar * b.lSrcStride + lFirst,
-                                   lBytes);
-            }
             constexpr std::ptrdiff_t kSegment = 512;
             const std::ptrdiff_t lEnd = std::ptrdiff_t(uBytes);
             while (lEnd - lDone >= 32) {
@@ -521,9 +531,9 @@ TINTOREL_ALWAYS_INLINE void resampleRows(const Job& j, std::int64_t y0, std::int
                 const std::ptrdiff_t lStep = horizontal(pNear + lDone, pFar + lDone, k.aW16.data() + lDone,
                                                                     pOut + lDone, std::min(kSegment, lEnd - lDone));
                 lDone += lStep;
-                next.upTo(lDone, lEnd);
+                next.upTo(lGathered + lDone, lGathered + lEnd);
             }
-            next.upTo(lEnd, lEnd);
+            next.upTo(lGathered + lEnd, lGathered + lEnd);
         }
         horizontal16(pNear + lDone, pFar + lDone, k.aW16.data() + lDone, pOut + lDone, std::ptrdiff_t(uBytes) - lDone);
         pPrevLow = pLow;
