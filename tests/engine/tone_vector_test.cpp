@@ -29,11 +29,11 @@ TEST(ToneVectorPath, GrayScaleAndFadeMatchThePlainLoops) {
     for (const Op& op : ops) test::expectEveryPathMatchesTheReference(cSource, op.run, op.name);
 }
 
-// Odd sizes for the gray scale blocks of 16 and 32 pixels: every width up to 70 (tails of
-// every length, rows shorter than a block, padded rows), single rows and columns.
+// Odd sizes for the gray scale blocks of 16, 32 and 64 pixels: every width up to 140 (tails
+// of every length, rows shorter than a block, padded rows), single rows and columns.
 TEST(ToneVectorPath, GrayScaleBlocksAndTailsMatchThePlainLoop) {
     std::vector<std::pair<std::int32_t, std::int32_t>> sizes = {{1, 1}, {1, 37}, {37, 1}, {33, 2}, {6000, 2}};
-    for (std::int32_t w = 2; w <= 70; ++w) sizes.push_back({w, 3});
+    for (std::int32_t w = 2; w <= 140; ++w) sizes.push_back({w, 3});
     std::uint32_t uSeed = 40;
     for (auto [lWidth, lHeight] : sizes)
         test::expectEveryPathMatchesTheReference(test::makeNoisePicture(lWidth, lHeight, uSeed++),
