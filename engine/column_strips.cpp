@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "engine/column_events.h"
 #include "host/core/thread_pool.h"
@@ -46,19 +47,27 @@ struct Geometry {
 
 // The state one multi-threaded run shares with its workers. Workers claim pieces in order and
 // count the work they finish; the caller sleeps until that reaches lWakeAt, then raises the
-// events the work done pays for.
+// events the work done pays for. The counts are atomic and a worker calls the system only to
+// wake the caller when it passes lWakeAt (or leaves): a lock taken after every piece would
+// have fifteen threads queueing on it.
 struct StripRun {
     Geometry g;
     const TileWork* pWork;
     StopCheck cStop;
     std::atomic<std::int64_t> lNext{0};
     std::atomic<bool> bStop{false};
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::int64_t lWorkDone = 0;   // guarded by mutex
-    std::int64_t lWakeAt = 0;     // guarded by mutex
-    int iActiveWorkers = 0;       // guarded by mutex
-    std::exception_ptr pError;
+    std::atomic<std::int64_t> lWorkDone{0};
+    std::atomic<std::int64_t> lWakeAt{0};
+    std::atomic<int> iActiveWorkers{0};
+    std::atomic<std::uint32_t> uSignals{0};   // what the caller sleeps on
+    std::mutex errorMutex;
+    std::exception_ptr pError;                 // guarded by errorMutex
+    std::atomic<bool> bFailed{false};
+
+    void Signal() {
+        uSignals.fetch_add(1);
+        uSignals.notify_one();
+    }
 
     void Work() {
         const std::int64_t lPieces = std::int64_t{g.lStrips} * g.lBands;
@@ -68,19 +77,33 @@ struct StripRun {
             try {
                 g.Compute(*pWork, u);
             } catch (...) {
-                std::lock_guard lock(mutex);
-                if (!pError) pError = std::current_exception();
+                {
+                    std::lock_guard lock(errorMutex);
+                    if (!pError) pError = std::current_exception();
+                }
+                bFailed = true;
                 bStop = true;
-                changed.notify_all();
+                Signal();
                 continue;
             }
-            std::lock_guard lock(mutex);
-            lWorkDone += g.Work(u);
-            if (lWorkDone >= lWakeAt) changed.notify_all();
+            if (lWorkDone.fetch_add(g.Work(u)) + g.Work(u) >= lWakeAt.load()) Signal();
         }
-        std::lock_guard lock(mutex);
-        --iActiveWorkers;
-        changed.notify_all();
+        if (iActiveWorkers.fetch_sub(1) == 1) iActiveWorkers.notify_all();
+        Signal();
+    }
+
+    // Until the work done reaches lWakeAt, a worker fails, or none is left: looked for a
+    // while first, since a sleeping caller takes the system tens of microseconds to wake.
+    void WaitForWork() {
+        auto ready = [&] { return lWorkDone.load() >= lWakeAt.load() || bFailed.load() || iActiveWorkers.load() == 0; };
+        const auto start = std::chrono::steady_clock::now();
+        while (!ready() && std::chrono::steady_clock::now() - start < std::chrono::microseconds(50))
+            std::this_thread::yield();
+        for (;;) {
+            const std::uint32_t uSeen = uSignals.load();
+            if (ready()) return;
+            uSignals.wait(uSeen);
+        }
     }
 };
 
@@ -124,29 +147,23 @@ void RunColumnStrips(std::int32_t lFirst, std::int32_t lEnd, std::int32_t lStrip
     run->cStop = cStop;
     run->lWakeAt = events.WakeAt(0);
     run->iActiveWorkers = static_cast<int>(uWorkers);
-    for (unsigned i = 0; i < uWorkers; ++i) pPool->Submit([run] { run->Work(); });
+    pPool->SubmitCopies(uWorkers, [run] { run->Work(); });
 
     // Waits until every worker has left the run, so nothing refers to the caller's frame.
     auto joinWorkers = [&] {
         run->bStop = true;
-        std::unique_lock lock(run->mutex);
-        run->changed.wait(lock, [&] { return run->iActiveWorkers == 0; });
+        WaitForZero(run->iActiveWorkers);
     };
     try {
         std::int64_t lDone = 0;
         // A stop ends the workers, and the last to leave wakes the caller.
         while (!events.Finished()) {
-            bool bWorkersLeft = true;
-            {
-                std::unique_lock lock(run->mutex);
-                run->lWakeAt = events.WakeAt(lDone);
-                run->changed.wait(lock, [&] {
-                    return run->lWorkDone >= run->lWakeAt || run->pError || run->iActiveWorkers == 0;
-                });
-                if (run->pError) break;
-                lDone = run->lWorkDone;
-                bWorkersLeft = run->iActiveWorkers > 0;
-            }
+            run->lWakeAt = events.WakeAt(lDone);
+            run->WaitForWork();
+            if (run->bFailed) break;
+            // Read in this order: once no worker is left, the work they counted is all there.
+            const bool bWorkersLeft = run->iActiveWorkers.load() > 0;
+            lDone = run->lWorkDone.load();
             events.CatchUp(lDone);
             if (!bWorkersLeft) break;
         }

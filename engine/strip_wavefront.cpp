@@ -123,7 +123,7 @@ void RunStripWavefront(std::int32_t lWidth, std::int32_t lStripWidth, std::int32
     for (std::int32_t i = 0; i < lStrips; ++i) run->rowsDone[i].store(0);
     run->lWakeAt.store(events.WakeAt(0));
     run->iActive = static_cast<int>(uWorkers);
-    for (unsigned u = 0; u < uWorkers; ++u) pPool->Submit([run] { run->Work(); });
+    pPool->SubmitCopies(uWorkers, [run] { run->Work(); });
 
     auto joinWorkers = [&] {
         std::unique_lock lock(run->mutex);

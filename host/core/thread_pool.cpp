@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <memory>
+#include <mutex>
 
 namespace tintorel::detail {
 
@@ -17,34 +19,83 @@ ThreadPool::ThreadPool(unsigned uThreads) {
 }
 
 ThreadPool::~ThreadPool() {
-    {
-        std::lock_guard lock(m_mutex);
-        m_bStopping = true;
-    }
-    m_wake.notify_all();
+    m_bStopping = true;
+    m_uSubmissions.fetch_add(1);
+    m_uSubmissions.notify_all();
     for (std::thread& t : m_threads) t.join();
 }
 
+void ThreadPool::Lock() {
+    while (m_bLocked.exchange(true, std::memory_order_acquire))
+        while (m_bLocked.load(std::memory_order_relaxed)) std::this_thread::yield();
+}
+
 void ThreadPool::Submit(std::function<void()> job) {
-    {
-        std::lock_guard lock(m_mutex);
+    Lock();
+    try {
         m_jobs.push_back(std::move(job));
+    } catch (...) {
+        Unlock();
+        throw;
     }
-    m_wake.notify_one();
+    m_uQueued.fetch_add(1);
+    Unlock();
+    m_uSubmissions.fetch_add(1);
+    m_uSubmissions.notify_one();
+}
+
+void ThreadPool::SubmitCopies(unsigned uCount, const std::function<void()>& job) {
+    if (uCount == 0) return;
+    Lock();
+    unsigned uPushed = 0;
+    try {
+        for (; uPushed < uCount; ++uPushed) m_jobs.push_back(job);
+    } catch (...) {
+        m_jobs.erase(m_jobs.end() - uPushed, m_jobs.end());
+        Unlock();
+        throw;
+    }
+    m_uQueued.fetch_add(uCount);
+    Unlock();
+    m_uSubmissions.fetch_add(1);
+    if (uCount == 1)
+        m_uSubmissions.notify_one();
+    else
+        m_uSubmissions.notify_all();
+}
+
+bool ThreadPool::RunOne() {
+    if (m_uQueued.load() == 0) return false;
+    Lock();
+    if (m_jobs.empty()) {
+        Unlock();
+        return false;
+    }
+    std::function<void()> job = std::move(m_jobs.front());
+    m_jobs.pop_front();
+    m_uQueued.fetch_sub(1);
+    Unlock();
+    job();
+    return true;
 }
 
 void ThreadPool::Work() {
     for (;;) {
-        std::function<void()> job;
-        {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_bStopping || !m_jobs.empty(); });
-            if (m_jobs.empty()) return;
-            job = std::move(m_jobs.front());
-            m_jobs.pop_front();
-        }
-        job();
+        if (RunOne()) continue;
+        // A submission between reading the count and waiting changes it, and the wait then
+        // returns at once.
+        const std::uint32_t uSeen = m_uSubmissions.load();
+        if (m_uQueued.load() != 0) continue;
+        if (m_bStopping) return;
+        m_uSubmissions.wait(uSeen);
     }
+}
+
+void WaitForZero(const std::atomic<int>& uValue) {
+    constexpr auto kLook = std::chrono::microseconds(50);
+    const auto start = std::chrono::steady_clock::now();
+    while (uValue.load() != 0 && std::chrono::steady_clock::now() - start < kLook) std::this_thread::yield();
+    for (int i = uValue.load(); i != 0; i = uValue.load()) uValue.wait(i);
 }
 
 ThreadPool& ThreadPool::Shared() {
@@ -59,9 +110,8 @@ struct RangeRun {
     const std::function<void(std::int64_t, std::int64_t)>* pWork;
     StopCheck cStop;
     std::atomic<std::int64_t> lNext{0};
-    std::mutex mutex;
-    std::condition_variable idle;
-    int iActive = 0;
+    std::mutex mutex;              // guards pError
+    std::atomic<int> iActive{0};   // pool threads still working
     std::exception_ptr pError;
 
     void Work() {
@@ -101,15 +151,12 @@ void ParallelRanges(std::int64_t lCount, std::int64_t lChunk, int iThreads,
     run->pWork = &work;
     run->cStop = cStop;
     run->iActive = static_cast<int>(lThreads - 1);
-    for (std::int64_t i = 1; i < lThreads; ++i)
-        pool.Submit([run] {
-            run->Work();
-            std::lock_guard lock(run->mutex);
-            if (--run->iActive == 0) run->idle.notify_all();
-        });
+    pool.SubmitCopies(static_cast<unsigned>(lThreads - 1), [run] {
+        run->Work();
+        if (run->iActive.fetch_sub(1) == 1) run->iActive.notify_all();
+    });
     run->Work();
-    std::unique_lock lock(run->mutex);
-    run->idle.wait(lock, [&] { return run->iActive == 0; });
+    WaitForZero(run->iActive);
     if (run->pError) std::rethrow_exception(run->pError);
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -16,6 +15,11 @@ namespace tintorel::detail {
 // A fixed set of worker threads that run submitted jobs in the order they were submitted.
 // One pool serves every engine in the process; it starts with the first job and its
 // threads end with the program.
+//
+// The queue is guarded by a spin lock, held for a push or a pop only, and sleeping threads
+// wait on a counter the system wakes them from directly: a batch of jobs wakes every thread
+// at once, and no woken thread then sleeps again on a lock the others hold, each wake-up
+// of which would cost tens of microseconds on a virtual machine.
 class ThreadPool {
 public:
     explicit ThreadPool(unsigned uThreads);
@@ -24,6 +28,8 @@ public:
     ThreadPool& operator=(const ThreadPool&) = delete;
 
     void Submit(std::function<void()> job);
+    // uCount runs of the same job, woken together.
+    void SubmitCopies(unsigned uCount, const std::function<void()>& job);
     unsigned Size() const { return static_cast<unsigned>(m_threads.size()); }
 
     // The shared pool, with one thread per core.
@@ -31,13 +37,22 @@ public:
 
 private:
     void Work();
+    bool RunOne();   // runs the next job, if there is one
+    void Lock();
+    void Unlock() { m_bLocked.store(false, std::memory_order_release); }
 
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_jobs;
-    bool m_bStopping = false;
+    std::atomic<bool> m_bLocked{false};
+    std::deque<std::function<void()>> m_jobs;         // guarded by the spin lock
+    std::atomic<std::uint32_t> m_uQueued{0};          // m_jobs.size(), read without the lock
+    std::atomic<std::uint32_t> m_uSubmissions{0};     // what sleeping threads wait on
+    std::atomic<bool> m_bStopping{false};
     std::vector<std::thread> m_threads;
 };
+
+// Waits until uValue, which other threads count down, is 0; the thread that brings it to 0
+// calls notify_all on it. Looks for a little while before sleeping, since the last of a batch
+// of threads usually ends soon after the caller's own share.
+void WaitForZero(const std::atomic<int>& uValue);
 
 // The number of cores, at least 1.
 unsigned CoreCount();
