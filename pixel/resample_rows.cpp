@@ -21,7 +21,9 @@
 // which the double formula also turns into exactly that neighbour's levels.
 #include "pixel/resample_rows.h"
 
+#include <algorithm>
 #include <cfenv>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -294,7 +296,7 @@ void planBlock(ColumnBlock& k, std::int32_t x0, std::int32_t lCount, float fRati
 
 // Row buffers of one thread, kept between calls.
 struct Scratch {
-    std::vector<std::uint8_t> aVertical, aNear, aFar, aPicked;
+    std::vector<std::uint8_t> aVertical, aNear, aFar, aPicked, aRow;
 };
 
 Scratch& threadScratch() {
@@ -312,7 +314,25 @@ struct Job {
     const ResampleBuffers* pBuffers;
     float fRowRatio;
     const ColumnBlock* pBlock;
+    bool bStream;   // rows written around the caches (see streamRow)
 };
+
+// A destination much larger than the caches is written with stores that bypass them: an
+// ordinary store first reads each line it fills from memory, a fifth more traffic on a
+// halving, for a line no one reads while the picture is being made. Each row is made in a
+// scratch row, which stays in the first-level cache, then copied out: the whole lines with
+// streaming stores, the partial ones at either end as usual.
+constexpr std::size_t kStreamedBytes = std::size_t{8} << 20;
+
+TINTOREL_ALWAYS_INLINE void streamRow(std::uint8_t* pTo, const std::uint8_t* pFrom, std::size_t uBytes) {
+    const std::size_t uHead = std::min<std::size_t>(uBytes, (64 - reinterpret_cast<std::uintptr_t>(pTo) % 64) % 64);
+    std::memcpy(pTo, pFrom, uHead);
+    std::size_t i = uHead;
+    for (; i + 64 <= uBytes; i += 64)
+        for (std::size_t q = 0; q < 64; q += 16)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(pTo + i + q), _mm_loadu_si128(reinterpret_cast<const __m128i*>(pFrom + i + q)));
+    std::memcpy(pTo + i, pFrom + i, uBytes - i);
+}
 
 // Source bytes of the listed columns, pixel after pixel. Four bytes are copied where the
 // column has a neighbour to the right (the fourth is overwritten by the next pixel or lands
@@ -447,14 +467,25 @@ TINTOREL_ALWAYS_INLINE void resampleRows(const Job& j, std::int64_t y0, std::int
     const std::uint8_t* pPrevHigh = nullptr;
     double dPrevFraction = -1.0;
     const std::uint8_t* pPrevOut = nullptr;
+    constexpr bool kCanStream = eLoops != Loops::Plain;
+    const bool bStream = kCanStream && j.bStream;
+    std::uint8_t* pRow = bStream ? atLeast(s.aRow, uBytes) : nullptr;
     for (std::int32_t y = static_cast<std::int32_t>(y0); y < y1; ++y) {
         const ResampleSample sy = sampleAt(y, j.fRowRatio, b.lSrcHeight - 1);
         const std::uint8_t* pLow = b.pSrc + sy.lNear * b.lSrcStride;
         const std::uint8_t* pHigh = b.pSrc + sy.lFar * b.lSrcStride;
-        std::uint8_t* pOut = b.pDst + y * b.lDstStride + 3 * std::ptrdiff_t(k.x0);
+        std::uint8_t* pDestRow = b.pDst + y * b.lDstStride + 3 * std::ptrdiff_t(k.x0);
+        std::uint8_t* pOut = bStream ? pRow : pDestRow;
         // Rows that sample the same pair at the same fraction (a source one row high, or
-        // positions closer together than a single can tell apart) are the same bytes.
+        // positions closer together than a single can tell apart) are the same bytes (still
+        // in the scratch row when streaming).
         if (pPrevOut != nullptr && pLow == pPrevLow && pHigh == pPrevHigh && sy.dFraction == dPrevFraction) {
+            if constexpr (kCanStream) {
+                if (bStream) {
+                    streamRow(pDestRow, pRow, uBytes);
+                    continue;
+                }
+            }
             std::memcpy(pOut, pPrevOut, uBytes);
             continue;
         }
@@ -536,10 +567,18 @@ TINTOREL_ALWAYS_INLINE void resampleRows(const Job& j, std::int64_t y0, std::int
             next.upTo(lGathered + lEnd, lGathered + lEnd);
         }
         horizontal16(pNear + lDone, pFar + lDone, k.aW16.data() + lDone, pOut + lDone, std::ptrdiff_t(uBytes) - lDone);
+        if constexpr (kCanStream) {
+            if (bStream) streamRow(pDestRow, pRow, uBytes);
+        }
         pPrevLow = pLow;
         pPrevHigh = pHigh;
         dPrevFraction = sy.dFraction;
         pPrevOut = pOut;
+    }
+    // Streaming stores are ordered with no other store: they are all made visible before the
+    // band is reported done.
+    if constexpr (kCanStream) {
+        if (bStream) _mm_sfence();
     }
 }
 
@@ -558,7 +597,8 @@ bool ResampleRows(const ResampleBuffers& b, int iThreads, VectorTarget eTarget) 
     ColumnBlock k;
     for (std::int32_t x0 = 0; x0 < b.lDstWidth; x0 += kBlock) {
         planBlock(k, x0, std::min(kBlock, b.lDstWidth - x0), fColumnRatio, b.lSrcWidth - 1);
-        const Job j{&b, fRowRatio, &k};
+        const bool bStream = static_cast<std::size_t>(b.lDstStride) * static_cast<std::size_t>(b.lDstHeight) >= kStreamedBytes;
+        const Job j{&b, fRowRatio, &k, bStream};
         // Destination rows are independent of each other: bands of them go to the threads.
         ParallelRanges(b.lDstHeight, kRowsPerBand, iThreads,
                        [&](std::int64_t y0, std::int64_t y1) { rows(j, y0, y1); }, b.cStop);
