@@ -178,10 +178,14 @@ TINTOREL_ALWAYS_INLINE U8x32 on6(const U8x32& x0, const U8x32& x1) {
 // The vector steps of combineColumns from byte 0 with each sorted row loaded once per step:
 // the columns 3 and 6 bytes on come from two shuffles of the 32 bytes at i and the 32 after
 // them (on AVX2 a lane swap and a byte shift each). Each step reads 64 bytes of each sorted
-// row, all within the lOut + 6 there are.
+// row, all within the lOut + 6 there are. pAhead (if not null): a source row a few rows on,
+// fetched into the second-level cache meanwhile, byte for byte with the answers, so that
+// memory is kept busy while the answers are worked out and not only while rows are sorted
+// (a median a fifth faster on one thread).
 template <Rank eRank>
 TINTOREL_ALWAYS_INLINE void combineColumnsShifted(const std::uint8_t* lo, const std::uint8_t* mid, const std::uint8_t* hi,
-                                                  std::uint8_t* d, std::ptrdiff_t lOut, std::ptrdiff_t& i) {
+                                                  std::uint8_t* d, std::ptrdiff_t lOut, std::ptrdiff_t& i,
+                                                  const std::uint8_t* pAhead) {
     if (lOut + 6 < 64) return;
     U8x32 l0 = load<U8x32>(lo), m0 = load<U8x32>(mid), h0 = load<U8x32>(hi);
     for (; i + 64 <= lOut + 6; i += 32) {
@@ -205,6 +209,7 @@ TINTOREL_ALWAYS_INLINE void combineColumnsShifted(const std::uint8_t* lo, const 
             }
         }
         store(d + i, out);
+        if (pAhead != nullptr && (i & 32) == 0) __builtin_prefetch(pAhead + i, 0, 2);
     }
 }
 
@@ -212,8 +217,9 @@ TINTOREL_ALWAYS_INLINE void combineColumnsShifted(const std::uint8_t* lo, const 
 // instruction).
 template <Rank eRank, bool bWide = false, bool bShift = false>
 TINTOREL_ALWAYS_INLINE void combineColumns(const std::uint8_t* lo, const std::uint8_t* mid, const std::uint8_t* hi,
-                                           std::uint8_t* d, std::ptrdiff_t lOut, std::ptrdiff_t i = 0) {
-    if constexpr (bShift) combineColumnsShifted<eRank>(lo, mid, hi, d, lOut, i);
+                                           std::uint8_t* d, std::ptrdiff_t lOut, std::ptrdiff_t i = 0,
+                                           const std::uint8_t* pAhead = nullptr) {
+    if constexpr (bShift) combineColumnsShifted<eRank>(lo, mid, hi, d, lOut, i, pAhead);
     if constexpr (bWide) combineColumnsBy<eRank, U8x64>(lo, mid, hi, d, lOut, i);
     combineColumnsBy<eRank, U8x32>(lo, mid, hi, d, lOut, i);
     i = lastVectorAt(i, lOut);
@@ -230,7 +236,7 @@ TINTOREL_ALWAYS_INLINE void combineColumns(const std::uint8_t* lo, const std::ui
 // The same on AVX-512 with fewer loads: the columns 3 and 6 bytes on come from the 64 bytes
 // at i and the 64 after them by two lane shifts (a dword shift across the vector, then a byte
 // shift within each lane of the pair), so each sorted row is loaded once per step rather than
-// three times. Not inlined: its instructions need the target, which the lambdas that call it
+// three times; pAhead as for combineColumnsShifted. Not inlined: its instructions need the target, which the lambdas that call it
 // don't have.
 TINTOREL_TARGET_AVX512 TINTOREL_ALWAYS_INLINE void shifted3And6(__m512i x0, __m512i x1, __m512i& s3, __m512i& s6) {
     // (The masked form: the plain one trips a false uninitialised-value warning in GCC 12.)
@@ -243,7 +249,7 @@ TINTOREL_TARGET_AVX512 TINTOREL_ALWAYS_INLINE __m512i median3(__m512i a, __m512i
 }
 template <Rank eRank>
 TINTOREL_TARGET_AVX512 void combineColumnsAVX512(const std::uint8_t* lo, const std::uint8_t* mid, const std::uint8_t* hi,
-                                                 std::uint8_t* d, std::ptrdiff_t lOut) {
+                                                 std::uint8_t* d, std::ptrdiff_t lOut, const std::uint8_t* pAhead) {
     // Each step reads 128 bytes of each sorted row, all within the lOut + 6 there are.
     std::ptrdiff_t i = 0;
     if (lOut + 6 >= 128) {
@@ -275,6 +281,7 @@ TINTOREL_TARGET_AVX512 void combineColumnsAVX512(const std::uint8_t* lo, const s
                 }
             }
             _mm512_storeu_si512(d + i, out);
+            if (pAhead != nullptr) __builtin_prefetch(pAhead + i, 0, 2);
         }
     }
     combineColumns<eRank, true>(lo, mid, hi, d, lOut, i);
@@ -337,18 +344,19 @@ TINTOREL_ALWAYS_INLINE void rankInPlaceOf(const RankTile& t) {
                                   s + 2 * t.lSortStride, p.lStride);
     };
     // Answers for the columns [xs, xe) of row r from the set s into d.
-    auto answer = [&](const std::uint8_t* s, std::int32_t xs, std::int32_t xe,
-                      std::uint8_t* d) TINTOREL_ALWAYS_INLINE_LAMBDA {
+    auto answer = [&](const std::uint8_t* s, std::int32_t xs, std::int32_t xe, std::uint8_t* d,
+                      const std::uint8_t* pAhead = nullptr) TINTOREL_ALWAYS_INLINE_LAMBDA {
         const std::ptrdiff_t o = std::ptrdiff_t(xs - x0) * 3;
         const std::uint8_t *lo = s + o, *mid = s + t.lSortStride + o, *hi = s + 2 * t.lSortStride + o;
-        if constexpr (bWide) combineColumnsAVX512<eRank>(lo, mid, hi, d, std::ptrdiff_t(xe - xs) * 3);
-        else combineColumns<eRank, false, bShift>(lo, mid, hi, d, std::ptrdiff_t(xe - xs) * 3);
+        if constexpr (bWide) combineColumnsAVX512<eRank>(lo, mid, hi, d, std::ptrdiff_t(xe - xs) * 3, pAhead);
+        else combineColumns<eRank, false, bShift>(lo, mid, hi, d, std::ptrdiff_t(xe - xs) * 3, 0, pAhead);
     };
     const bool bOwnInside = x1 - x0 > 2;
     auto answerRow = [&](std::int32_t r) TINTOREL_ALWAYS_INLINE_LAMBDA {
         const std::uint8_t* s = sorts(r);
         if (bOwnInside && r > lFirst && r < lEnd - 1) {
-            answer(s, x0 + 1, x1 - 1, p.At(x0 + 1, r));
+            // Row r + 6, which the sort after next reads (the sorts fetch the next two rows).
+            answer(s, x0 + 1, x1 - 1, p.At(x0 + 1, r), r + 6 < lEnd ? below(r + 7) + 3 : nullptr);
             answer(s, x0, x0 + 1, t.cBuffer.At(x0, r));
             answer(s, x1 - 1, x1, t.cBuffer.At(x1 - 1, r));
         } else {
