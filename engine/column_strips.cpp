@@ -92,12 +92,15 @@ struct StripRun {
         Signal();
     }
 
-    // Until the work done reaches lWakeAt, a worker fails, or none is left: looked for a
-    // while first, since a sleeping caller takes the system tens of microseconds to wake.
+    // Until the work done reaches lWakeAt, a worker fails, or none is left. With a core to
+    // spare (fewer workers than cores) it looks for a while first, since a sleeping caller
+    // takes the system tens of microseconds to wake; otherwise looking would take a
+    // worker's core.
+    bool bLook = false;
     void WaitForWork() {
         auto ready = [&] { return lWorkDone.load() >= lWakeAt.load() || bFailed.load() || iActiveWorkers.load() == 0; };
         const auto start = std::chrono::steady_clock::now();
-        while (!ready() && std::chrono::steady_clock::now() - start < std::chrono::microseconds(50))
+        while (bLook && !ready() && std::chrono::steady_clock::now() - start < std::chrono::microseconds(50))
             std::this_thread::yield();
         for (;;) {
             const std::uint32_t uSeen = uSignals.load();
@@ -147,6 +150,7 @@ void RunColumnStrips(std::int32_t lFirst, std::int32_t lEnd, std::int32_t lStrip
     run->cStop = cStop;
     run->lWakeAt = events.WakeAt(0);
     run->iActiveWorkers = static_cast<int>(uWorkers);
+    run->bLook = uWorkers < CoreCount();
     pPool->SubmitCopies(uWorkers, [run] { run->Work(); });
 
     // Waits until every worker has left the run, so nothing refers to the caller's frame.
