@@ -53,11 +53,12 @@ QByteArray qtEncode(const QImage& image, const char* pFormat, const CodecSetting
     return bytes;
 }
 
-// Tintorel's encoders (PNG rows filtered on iThreads threads); returns the encoded size.
+// Tintorel's encoders (PNG rows filtered, JPEG strips coded, on iThreads threads); returns
+// the encoded size.
 std::size_t tintorelEncode(const cDIBSection& c, const char* pFormat, const CodecSettings& s, int iThreads) {
     const hostqt::BgrPixels pixels{c.DIBSectionBitsPtr(), c.Width(), c.Height(), static_cast<std::size_t>(c.BytesPerScanLine()), true};
     if (std::string(pFormat) == "png") return hostqt::EncodePng(pixels, s.iPngLevel, iThreads).size();
-    return hostqt::EncodeJpeg(pixels, s.iJpegQuality).size();
+    return hostqt::EncodeJpeg(pixels, s.iJpegQuality, iThreads).size();
 }
 
 std::vector<std::uint8_t> readFile(const std::string& sPath) {

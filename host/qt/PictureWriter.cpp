@@ -96,7 +96,7 @@ QByteArray EncodePicture(const cDIBSection& cDIB, SaveFormat eFormat, int iQuali
         return QByteArray(reinterpret_cast<const char*>(v.data()), static_cast<qsizetype>(v.size()));
     };
     if (eFormat == SaveFormat::Png) return asBytes(EncodePng(pixels, kPngLevel, 0));
-    if (eFormat == SaveFormat::Jpeg) return asBytes(EncodeJpeg(pixels, std::clamp(iQuality, 1, 100)));
+    if (eFormat == SaveFormat::Jpeg) return asBytes(EncodeJpeg(pixels, std::clamp(iQuality, 1, 100), 0));
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);

@@ -58,7 +58,7 @@ TEST(JpegEncoder, DecodesToWhatQtsWriterMade) {
             SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + " at " + std::to_string(iQuality));
             const Picture p = makePicture(w, h);
             const std::vector<std::uint8_t> ours =
-                hostqt::EncodeJpeg({p.bytes.data(), w, h, p.uRowBytes, true}, iQuality);
+                hostqt::EncodeJpeg({p.bytes.data(), w, h, p.uRowBytes, true}, iQuality, 1);
             const std::string sOurs(ours.begin(), ours.end()), sQt = qtJpeg(p, iQuality);
             const host::PlainBitmap a = decode(sOurs), b = decode(sQt);
             ASSERT_EQ(a.lWidth, w);
@@ -74,12 +74,35 @@ TEST(JpegEncoder, TopDownRowsGiveTheSamePicture) {
     for (int y = 0; y < p.iHeight; ++y)
         std::copy_n(p.bytes.data() + p.uRowBytes * static_cast<std::size_t>(p.iHeight - 1 - y), p.uRowBytes,
                     topDown.data() + p.uRowBytes * static_cast<std::size_t>(y));
-    EXPECT_EQ(hostqt::EncodeJpeg({p.bytes.data(), 40, 24, p.uRowBytes, true}, 90),
-              hostqt::EncodeJpeg({topDown.data(), 40, 24, p.uRowBytes, false}, 90));
+    EXPECT_EQ(hostqt::EncodeJpeg({p.bytes.data(), 40, 24, p.uRowBytes, true}, 90, 1),
+              hostqt::EncodeJpeg({topDown.data(), 40, 24, p.uRowBytes, false}, 90, 1));
+}
+
+// Strips coded on several threads and joined by restart markers: the same pixels as one
+// pass, bottom-up or top-down, for heights that end inside a block row and strips of every
+// count up to the threads; short pictures stay one pass.
+TEST(JpegEncoder, StripsOnThreadsDecodeToTheSamePixels) {
+    for (const auto& [w, h] : {std::pair{61, 300}, std::pair{640, 129}, std::pair{17, 1000}, std::pair{200, 127}})
+        for (const bool bBottomUp : {true, false})
+            for (const int iThreads : {2, 3, 7}) {
+                SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + (bBottomUp ? " bottom-up" : " top-down") +
+                             " on " + std::to_string(iThreads));
+                const Picture p = makePicture(w, h);
+                const hostqt::BgrPixels pixels{p.bytes.data(), w, h, p.uRowBytes, bBottomUp};
+                const std::vector<std::uint8_t> one = hostqt::EncodeJpeg(pixels, 90, 1);
+                const std::vector<std::uint8_t> many = hostqt::EncodeJpeg(pixels, 90, iThreads);
+                const host::PlainBitmap a = decode(std::string(one.begin(), one.end()));
+                const host::PlainBitmap b = decode(std::string(many.begin(), many.end()));
+                ASSERT_EQ(b.lWidth, w);
+                ASSERT_EQ(b.lHeight, h);
+                EXPECT_TRUE(a.bgr == b.bgr);
+                const bool bSplit = std::string(many.begin(), many.end()).find("\xFF\xDD") != std::string::npos;
+                EXPECT_EQ(bSplit, (h + 15) / 16 >= 16) << "split into strips only when each holds 8 block rows";
+            }
 }
 
 TEST(JpegEncoder, ANullPictureIsAnError) {
-    EXPECT_THROW((void)hostqt::EncodeJpeg({nullptr, 0, 0, 0, true}, 90), Error);
+    EXPECT_THROW((void)hostqt::EncodeJpeg({nullptr, 0, 0, 0, true}, 90, 1), Error);
 }
 
 }  // namespace
