@@ -1,7 +1,8 @@
 // Tintorel's engine against the nearest OpenCV calls, in one process, on the same 6000 x 4000
 // picture: each Tintorel operation as its menu command runs it, with the engine at N threads,
 // against OpenCV at cv::setNumThreads(N), and memcpy of the picture (split into N row strips)
-// as the memory floor; then PNG and JPEG decoding and encoding of a photo-like picture.
+// as the memory floor; a history step against that memcpy; then PNG and JPEG decoding and
+// encoding of a photo-like picture.
 // A row's two sides run interleaved (A B A B ...). Prints milliseconds, medians with their
 // spread (min-max), and the ratios Tintorel / OpenCV.
 //
@@ -29,6 +30,7 @@
 #include "codec_rows.h"
 #include "compare_row.h"
 #include "compare_timing.h"
+#include "documents/DocumentHistory.h"
 #include "engine/OperationTable.h"
 #include "host/core/large_memory.h"
 #include "host/core/thread_pool.h"
@@ -254,9 +256,23 @@ int main(int argc, char** argv) {
         return Side{{}, [&, iThreads] { writeRows(up.data, up.step, 6000, iThreads); }};
     };
 
+    // A history step as a document takes one before an operation: the copy of the picture into
+    // new memory and the push, with the budget full at two steps, so that each new step also
+    // gives back the oldest; at most a memcpy of the picture is its target.
+    HistoryBudget cBudget{2 * cInput.ByteSize()};
+    DocumentHistory cHistory{cBudget, [](cDIBSection&) {}};
+    auto historySide = [&](int iThreads) {
+        return Side{{}, [&, iThreads] {
+                        cHistory.SetCopyThreads(iThreads);
+                        if (!cHistory.Begin(cInput)) std::abort();
+                        cHistory.Commit(QStringLiteral("Soften"));
+                    }};
+    };
+
     std::vector<CompareRow> rows;
     rows.push_back({"memcpy of the picture", "std::memcpy (in N row strips)", memcpySide, memcpySide});
     rows.push_back({"fresh 9000 x 6000 written", "memset of the same bytes made once (in N row strips)", freshSide, warmSide});
+    rows.push_back({"history step", "memcpy of the picture (in N row strips)", historySide, memcpySide});
     for (const Row& row : table) {
         const OperationInfo& op = *findOperation(row.sWord);
         OperationCall call = row.params ? OperationCall(op, *row.params) : OperationCall(op);

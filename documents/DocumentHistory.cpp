@@ -27,7 +27,7 @@ bool DocumentHistory::Begin(const cDIBSection& cPicture) {
         m_cPending.ClearUp();
         return false;
     }
-    CopyBuffer(cPicture, m_cPending);
+    CopyBuffer(cPicture, m_cPending, m_iCopyThreads);
     return true;
 }
 

@@ -34,6 +34,8 @@ public:
 
     // False (and nothing kept) when there is no memory for the copy.
     bool Begin(const cDIBSection& cPicture);
+    // The threads Begin's copy is split over (0, as at first: one per core).
+    void SetCopyThreads(int iThreads) { m_iCopyThreads = iThreads; }
     bool Pending() const { return m_cPending.HasPixels(); }
     void Commit(const QString& sName);
     void Revert(cDIBSection& cPicture);
@@ -77,6 +79,7 @@ private:
     cDIBSection m_cPending;
     bool m_bRebuilding = false;
     bool m_bWasClean = true;
+    int m_iCopyThreads = 0;
     QUndoStack m_cStack;   // last: its steps reach back into the members above as they go
 };
 
