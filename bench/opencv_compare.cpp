@@ -1,8 +1,8 @@
 // Tintorel's engine against the nearest OpenCV calls, in one process, on the same 6000 x 4000
 // picture: each Tintorel operation as its menu command runs it, with the engine at N threads,
 // against OpenCV at cv::setNumThreads(N), and memcpy of the picture (split into N row strips)
-// as the memory floor; a history step against that memcpy; then PNG and JPEG decoding and
-// encoding of a photo-like picture.
+// as the memory floor; a history step against a memcpy into new memory; then PNG and JPEG
+// decoding and encoding of a photo-like picture.
 // A row's two sides run interleaved (A B A B ...). Prints milliseconds, medians with their
 // spread (min-max), and the ratios Tintorel / OpenCV.
 //
@@ -258,21 +258,37 @@ int main(int argc, char** argv) {
 
     // A history step as a document takes one before an operation: the copy of the picture into
     // new memory and the push, with the budget full at two steps, so that each new step also
-    // gives back the oldest; at most a memcpy of the picture is its target.
+    // gives back the oldest. Its floor is one memcpy of the picture into new memory, which the
+    // system clears page by page as it is first written (the memcpy row above writes memory
+    // made once). The memory given back is unmapped before the next run of either side.
     HistoryBudget cBudget{2 * cInput.ByteSize()};
     DocumentHistory cHistory{cBudget, [](cDIBSection&) {}};
     auto historySide = [&](int iThreads) {
-        return Side{{}, [&, iThreads] {
+        return Side{[] { host::WaitForUnmapping(); }, [&, iThreads] {
                         cHistory.SetCopyThreads(iThreads);
                         if (!cHistory.Begin(cInput)) std::abort();
                         cHistory.Commit(QStringLiteral("Soften"));
+                    }};
+    };
+    cDIBSection cCopy;
+    auto freshCopySide = [&](int iThreads) {
+        return Side{[&] {
+                        cCopy = cDIBSection();
+                        host::WaitForUnmapping();
+                    },
+                    [&, iThreads] {
+                        if (!cCopy.Create(kWidth, kHeight)) std::abort();
+                        onRowStrips(kHeight, iThreads, [&](int r0, int r1) {
+                            std::memcpy(cCopy.DIBSectionBitsPtr() + r0 * uStride, cInput.DIBSectionBitsPtr() + r0 * uStride,
+                                        (r1 - r0) * uStride);
+                        });
                     }};
     };
 
     std::vector<CompareRow> rows;
     rows.push_back({"memcpy of the picture", "std::memcpy (in N row strips)", memcpySide, memcpySide});
     rows.push_back({"fresh 9000 x 6000 written", "memset of the same bytes made once (in N row strips)", freshSide, warmSide});
-    rows.push_back({"history step", "memcpy of the picture (in N row strips)", historySide, memcpySide});
+    rows.push_back({"history step", "memcpy of the picture into new memory (in N row strips)", historySide, freshCopySide});
     for (const Row& row : table) {
         const OperationInfo& op = *findOperation(row.sWord);
         OperationCall call = row.params ? OperationCall(op, *row.params) : OperationCall(op);
