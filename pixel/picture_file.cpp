@@ -62,11 +62,12 @@ bool ReadPlainBitmapFile(const std::string& sFileName, cDIBSection& cPicture) {
                         uOffBits >= 14 + uHeaderSize;
     if (!bPlain) return false;
 
+    // Both sizes may be near 2^31: the byte count is formed only once it is known to fit.
     const std::int64_t lStride = host::Stride24(lWidth);
-    const std::int64_t lBytes = lStride * lHeight;
     if (std::int64_t{lWidth} * lHeight > host::kMaxPicturePixels || lStride > host::kMaxBitmapBytes ||
-        lBytes > host::kMaxBitmapBytes)
+        lHeight > host::kMaxBitmapBytes / lStride)
         throw Error(errors::kOutOfMemory, kAppName, "the picture is too large to open");
+    const std::int64_t lBytes = lStride * lHeight;
     if (std::int64_t{uOffBits} + lBytes > st.st_size) invalid("the bitmap file is shorter than its header says");
     if (!cPicture.Create(lWidth, lHeight)) throw Error(errors::kOutOfMemory, kAppName, "Out of memory");
     std::uint8_t* pBits = cPicture.DIBSectionBitsPtr();

@@ -112,6 +112,9 @@ TEST_F(PlainBitmapTest, HeadersThatPromiseMoreThanTheFileHoldsAreRefusedBeforeAl
     put32(s, 18, 0x7FFFFFFF);
     write(s);
     EXPECT_THROW(ReadPlainBitmapFile(m_sPath, c), Error) << "past 2 GB";
+    put32(s, 22, 0x7FFFFFFF);
+    write(s);
+    EXPECT_THROW(ReadPlainBitmapFile(m_sPath, c), Error) << "both sizes near 2^31, whose byte count overflows 64 bits";
     write(m_sGood.substr(0, m_sGood.size() - 1));
     EXPECT_THROW(ReadPlainBitmapFile(m_sPath, c), Error) << "one byte short";
 }
