@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "engine/column_events.h"
 #include "host/core/thread_pool.h"
@@ -86,7 +84,8 @@ struct StripRun {
                 Signal();
                 continue;
             }
-            if (lWorkDone.fetch_add(g.Work(u)) + g.Work(u) >= lWakeAt.load()) Signal();
+            const std::int64_t lWork = g.Work(u);
+            if (lWorkDone.fetch_add(lWork) + lWork >= lWakeAt.load()) Signal();
         }
         if (iActiveWorkers.fetch_sub(1) == 1) iActiveWorkers.notify_all();
         Signal();
@@ -99,9 +98,7 @@ struct StripRun {
     bool bLook = false;
     void WaitForWork() {
         auto ready = [&] { return lWorkDone.load() >= lWakeAt.load() || bFailed.load() || iActiveWorkers.load() == 0; };
-        const auto start = std::chrono::steady_clock::now();
-        while (bLook && !ready() && std::chrono::steady_clock::now() - start < std::chrono::microseconds(50))
-            std::this_thread::yield();
+        if (bLook && LookForAWhile(ready)) return;
         for (;;) {
             const std::uint32_t uSeen = uSignals.load();
             if (ready()) return;

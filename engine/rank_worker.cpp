@@ -236,8 +236,8 @@ TINTOREL_ALWAYS_INLINE void combineColumns(const std::uint8_t* lo, const std::ui
 // The same on AVX-512 with fewer loads: the columns 3 and 6 bytes on come from the 64 bytes
 // at i and the 64 after them by two lane shifts (a dword shift across the vector, then a byte
 // shift within each lane of the pair), so each sorted row is loaded once per step rather than
-// three times; pAhead as for combineColumnsShifted. Not inlined: its instructions need the target, which the lambdas that call it
-// don't have.
+// three times; pAhead as for combineColumnsShifted. Not inlined: its instructions need the
+// target, which the lambdas that call it don't have.
 TINTOREL_TARGET_AVX512 TINTOREL_ALWAYS_INLINE void shifted3And6(__m512i x0, __m512i x1, __m512i& s3, __m512i& s6) {
     // (The masked form: the plain one trips a false uninitialised-value warning in GCC 12.)
     const __m512i y = _mm512_maskz_alignr_epi32(0xFFFF, x1, x0, 4);

@@ -467,8 +467,7 @@ TINTOREL_ALWAYS_INLINE void resampleRows(const Job& j, std::int64_t y0, std::int
     const std::uint8_t* pPrevHigh = nullptr;
     double dPrevFraction = -1.0;
     const std::uint8_t* pPrevOut = nullptr;
-    constexpr bool kCanStream = eLoops != Loops::Plain;
-    const bool bStream = kCanStream && j.bStream;
+    const bool bStream = eLoops != Loops::Plain && j.bStream;
     std::uint8_t* pRow = bStream ? atLeast(s.aRow, uBytes) : nullptr;
     for (std::int32_t y = static_cast<std::int32_t>(y0); y < y1; ++y) {
         const ResampleSample sy = sampleAt(y, j.fRowRatio, b.lSrcHeight - 1);
@@ -480,13 +479,10 @@ TINTOREL_ALWAYS_INLINE void resampleRows(const Job& j, std::int64_t y0, std::int
         // positions closer together than a single can tell apart) are the same bytes (still
         // in the scratch row when streaming).
         if (pPrevOut != nullptr && pLow == pPrevLow && pHigh == pPrevHigh && sy.dFraction == dPrevFraction) {
-            if constexpr (kCanStream) {
-                if (bStream) {
-                    streamRow(pDestRow, pRow, uBytes);
-                    continue;
-                }
-            }
-            std::memcpy(pOut, pPrevOut, uBytes);
+            if (bStream)
+                streamRow(pDestRow, pRow, uBytes);
+            else
+                std::memcpy(pOut, pPrevOut, uBytes);
             continue;
         }
         const Weight w = weightOf(sy.dFraction);
@@ -567,9 +563,7 @@ TINTOREL_ALWAYS_INLINE void resampleRows(const Job& j, std::int64_t y0, std::int
             next.upTo(lGathered + lEnd, lGathered + lEnd);
         }
         horizontal16(pNear + lDone, pFar + lDone, k.aW16.data() + lDone, pOut + lDone, std::ptrdiff_t(uBytes) - lDone);
-        if constexpr (kCanStream) {
-            if (bStream) streamRow(pDestRow, pRow, uBytes);
-        }
+        if (bStream) streamRow(pDestRow, pRow, uBytes);
         pPrevLow = pLow;
         pPrevHigh = pHigh;
         dPrevFraction = sy.dFraction;
@@ -577,9 +571,7 @@ TINTOREL_ALWAYS_INLINE void resampleRows(const Job& j, std::int64_t y0, std::int
     }
     // Streaming stores are ordered with no other store: they are all made visible before the
     // band is reported done.
-    if constexpr (kCanStream) {
-        if (bStream) _mm_sfence();
-    }
+    if (bStream) _mm_sfence();
 }
 
 using Rows = TargetCopies<resampleRows<Loops::Plain>, resampleRows<Loops::Shuffles>, resampleRows<Loops::AVX2>,
@@ -594,10 +586,10 @@ bool ResampleRows(const ResampleBuffers& b, int iThreads, VectorTarget eTarget) 
     const auto rows = Rows::For(eTarget);
     const float fColumnRatio = ResampleRatio(b.lSrcWidth, b.lDstWidth);
     const float fRowRatio = ResampleRatio(b.lSrcHeight, b.lDstHeight);
+    const bool bStream = static_cast<std::size_t>(b.lDstStride) * static_cast<std::size_t>(b.lDstHeight) >= kStreamedBytes;
     ColumnBlock k;
     for (std::int32_t x0 = 0; x0 < b.lDstWidth; x0 += kBlock) {
         planBlock(k, x0, std::min(kBlock, b.lDstWidth - x0), fColumnRatio, b.lSrcWidth - 1);
-        const bool bStream = static_cast<std::size_t>(b.lDstStride) * static_cast<std::size_t>(b.lDstHeight) >= kStreamedBytes;
         const Job j{&b, fRowRatio, &k, bStream};
         // Destination rows are independent of each other: bands of them go to the threads.
         ParallelRanges(b.lDstHeight, kRowsPerBand, iThreads,

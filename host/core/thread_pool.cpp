@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -28,20 +27,6 @@ ThreadPool::~ThreadPool() {
 void ThreadPool::Lock() {
     while (m_bLocked.exchange(true, std::memory_order_acquire))
         while (m_bLocked.load(std::memory_order_relaxed)) std::this_thread::yield();
-}
-
-void ThreadPool::Submit(std::function<void()> job) {
-    Lock();
-    try {
-        m_jobs.push_back(std::move(job));
-    } catch (...) {
-        Unlock();
-        throw;
-    }
-    m_uQueued.fetch_add(1);
-    Unlock();
-    m_uSubmissions.fetch_add(1);
-    m_uSubmissions.notify_one();
 }
 
 void ThreadPool::SubmitCopies(unsigned uCount, const std::function<void()>& job) {
@@ -92,9 +77,7 @@ void ThreadPool::Work() {
 }
 
 void WaitForZero(const std::atomic<int>& uValue) {
-    constexpr auto kLook = std::chrono::microseconds(50);
-    const auto start = std::chrono::steady_clock::now();
-    while (uValue.load() != 0 && std::chrono::steady_clock::now() - start < kLook) std::this_thread::yield();
+    if (LookForAWhile([&] { return uValue.load() == 0; })) return;
     for (int i = uValue.load(); i != 0; i = uValue.load()) uValue.wait(i);
 }
 

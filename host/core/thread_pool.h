@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -27,7 +28,6 @@ public:
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
 
-    void Submit(std::function<void()> job);
     // uCount runs of the same job, woken together.
     void SubmitCopies(unsigned uCount, const std::function<void()>& job);
     unsigned Size() const { return static_cast<unsigned>(m_threads.size()); }
@@ -49,9 +49,22 @@ private:
     std::vector<std::thread> m_threads;
 };
 
+// Whether ready() came true within 50 µs of looking (yielding the core meanwhile): a thread
+// about to sleep until other threads finish looks first, since waking a sleeping thread takes
+// the system tens of microseconds on a virtual machine.
+template <class Ready>
+bool LookForAWhile(const Ready& ready) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() - start >= std::chrono::microseconds(50)) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 // Waits until uValue, which other threads count down, is 0; the thread that brings it to 0
-// calls notify_all on it. Looks for a little while before sleeping, since the last of a batch
-// of threads usually ends soon after the caller's own share.
+// calls notify_all on it. Looks for a while before sleeping, since the last of a batch of
+// threads usually ends soon after the caller's own share.
 void WaitForZero(const std::atomic<int>& uValue);
 
 // The number of cores, at least 1.
